@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/jobcontext.h"
+#include "engine/jobkind.h"
 
 class QThread;
 
@@ -7,8 +8,8 @@ class QThread;
 class IJobWorkers {
 public:
     virtual ~IJobWorkers() = default;
-    // A worker of that kind (JobNormalize, JobToWav, JobToMp3), not yet started.
-    virtual QThread *create(int jobKind, const JobContext &context) = 0;
+    // A worker of that kind, not yet started.
+    virtual QThread *create(engine::JobKind kind, const JobContext &context) = 0;
     // Sets the worker's stop request; does not wait.
     virtual void requestStop(QThread *worker) = 0;
 };

@@ -4,11 +4,10 @@
 #include "app/appglobals.h"
 #include "app/menus.h"
 #include "app/windowjobhost.h"
-#include "engine/filelist.h"
+#include "engine/frontend.h"
 #include "engine/globals.h"
 #include "platform/launch.h"
 #include "platform/paths.h"
-#include "settings/inifile.h"
 #include "skin/skinselect.h"
 
 #include <QApplication>
@@ -49,42 +48,23 @@ QProgressBar { border: 1px solid silver; background: white; text-align: center; 
 QProgressBar::chunk { background: gray; }
 )";
 
-// A row for each chosen file the reader accepts, in the order chosen; each
-// other file is named in its own box. A file that cannot even be read for its
-// size counts as invalid too, so the command goes on.
-std::vector<engine::ListRow> examineChosenFiles(components::IAudioFile &reader, const QStringList &files, int kind,
-                                                IMessageBoxes &boxes)
-{
-    std::vector<engine::ListRow> rows;
-    for (const QString &path : files) {
-        std::optional<engine::ListRow> row;
-        try {
-            row = engine::examineFile(reader, path);
-        } catch (const engine::FileSizeError &) {
-        }
-        if (row)
-            rows.push_back(*row);
-        else
-            showInformation(boxes, engine::invalidFileMessage(kind, path));
-    }
-    return rows;
-}
-
-std::atomic<bool> &runningFlagOf(int kind)
-{
-    switch (kind) {
-    case JobNormalize: return NormalizeRunning;
-    case JobToWav: return ToWavRunning;
-    default: return ToMp3Running;
-    }
-}
-
 } // namespace
 
-struct Tfm_main::JobCommand {
-    int kind;
-    QString filter;
-    bool repaintFirst;
+// Stop's changes, made at once on the window thread.
+class Tfm_main::StopFront : public engine::IStopFront {
+public:
+    explicit StopFront(Tfm_main &window) : window_(window) {}
+    void showOverlays(const OverlayState &state) override { window_.showOverlays(state); }
+    void markRowStopped(int row) override
+    {
+        window_.setRowState(row, engine::StateStopped);
+        window_.host_->markStopped(row);
+    }
+    void setProgress(int percent) override { window_.setProgress(percent); }
+    void launch(const QString &commandLine, int showCode) override { platform::launch(commandLine, showCode); }
+
+private:
+    Tfm_main &window_;
 };
 
 Tfm_main::Tfm_main(MainParts parts, QWidget *parent)
@@ -319,64 +299,65 @@ void Tfm_main::Skin1Click(components::ISkinObject &source)
 
 void Tfm_main::NormalizeClick()
 {
-    runJobCommand({JobNormalize, QStringLiteral("mp3文件(*.mp3)|*.mp3"), true});
+    runJobCommand(engine::JobKind::Normalize);
 }
 
 void Tfm_main::ToWAVClick()
 {
-    runJobCommand({JobToWav, QStringLiteral("mp3 files(*.mp3)|*.mp3|ogg files(*.ogg)|*.ogg|wma files(*.wma)|*.wma"), false});
+    runJobCommand(engine::JobKind::ToWav);
 }
 
 void Tfm_main::ToMP3Click()
 {
-    runJobCommand({JobToMp3, QStringLiteral("wave文件(*.wav)|*.wav"), false});
+    runJobCommand(engine::JobKind::ToMp3);
 }
 
-void Tfm_main::runJobCommand(const JobCommand &command)
+void Tfm_main::runJobCommand(engine::JobKind kind)
 {
+    const engine::JobKindInfo &info = engine::jobKindInfo(kind);
     // A stopped worker may still be finishing its block: its last changes
     // belong to the old list, and the new job starts only after it ended.
     waitForWorkerEnd();
     suilv_main->clear();
-    const QStringList files = files_->chooseFiles(this, command.filter);
+    const QStringList files = files_->chooseFiles(this, QString::fromUtf8(info.fileFilter));
     if (files.isEmpty())
         return;
-    if (command.repaintFirst)
+    if (info.repaintBeforeListing)
         repaint();
-    std::vector<engine::ListRow> rows = examineChosenFiles(*AudioFileRead, files, command.kind, *messages_);
+    const std::vector<engine::ListRow> rows = engine::examineChosenFiles(
+        *AudioFileRead, files, kind, [this](const QString &message) { showInformation(*messages_, message); });
     CurrentIndex = int(files.size());
     if (rows.empty())
         return;
-    engine::sortRows(rows);
     for (const engine::ListRow &row : rows)
         new QTreeWidgetItem(suilv_main, {row.fileName, row.fullPath, row.sizeText, row.sampleRateText, row.channelText,
                                          row.state});
-    runningFlagOf(command.kind) = true;
-    showOverlays(jobStartOverlays(command.kind));
+    engine::markJobStarted(kind);
+    showOverlays(jobStartOverlays(kind));
     activateWindow();
     setFocus();
-    JobKind = command.kind;
     QStringList paths;
     for (const engine::ListRow &row : rows)
         paths << row.fullPath;
-    launchWorker(command.kind, paths);
+    launchWorker(kind, paths);
 }
 
-QPointer<QThread> &Tfm_main::workerOf(int kind)
+QPointer<QThread> &Tfm_main::workerOf(engine::JobKind kind)
 {
     switch (kind) {
-    case JobNormalize: return NormalizeThread;
-    case JobToWav: return ToWavThread;
-    default: return ToMp3Thread;
+    case engine::JobKind::Normalize: return NormalizeThread;
+    case engine::JobKind::ToWav: return ToWavThread;
+    case engine::JobKind::ToMp3:
+    case engine::JobKind::None: break;
     }
+    return ToMp3Thread;
 }
 
-void Tfm_main::launchWorker(int kind, const QStringList &paths)
+void Tfm_main::launchWorker(engine::JobKind kind, const QStringList &paths)
 {
     host_ = std::make_unique<WindowJobHost>(*this, paths);
     stopRequested_ = false;
-    QThread *worker = workers_->create(
-        kind, JobContext{host_.get(), AudioFileRead.get(), AudioFileWrite.get(), AudioTransform.get(), AudioInformation1.get()});
+    QThread *worker = workers_->create(kind, jobContext());
     workerOf(kind) = worker;
     activeWorker_ = worker;
     // The worker starts at row 0; a Stop before it got there marks that row.
@@ -384,6 +365,11 @@ void Tfm_main::launchWorker(int kind, const QStringList &paths)
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, &Tfm_main::onWorkerFinished);
     worker->start();
+}
+
+JobContext Tfm_main::jobContext() const
+{
+    return {host_.get(), AudioFileRead.get(), AudioFileWrite.get(), AudioTransform.get(), AudioInformation1.get()};
 }
 
 // Queued behind every change the worker sent before it ended.
@@ -407,20 +393,8 @@ void Tfm_main::Stop()
     if (!activeWorker_ || stopRequested_)
         return;
     stopRequested_ = true;
-    const int kind = JobKind;
-    showOverlays(jobEndOverlays(kind));
-    workers_->requestStop(activeWorker_);
-    IsConverting = false;
-    const int row = CurrentIndex;
-    setRowState(row, engine::StateStopped);
-    host_->markStopped(row);
-    AudioFileRead->CloseFile();
-    AudioFileWrite->CloseFile();
-    setProgress(0);
-    const settings::TIniFile ini;
-    const QString mp3Dir = ini.ReadString(QStringLiteral("Mp3Option"), QStringLiteral("Dir"), platform::defaultOutputDirectory());
-    const QString wavDir = ini.ReadString(QStringLiteral("WavOption"), QStringLiteral("Dir"), platform::defaultOutputDirectory());
-    platform::launch(QStringLiteral("explorer ") + (kind == JobToWav ? wavDir : mp3Dir), platform::ShowMaximized);
+    StopFront front(*this);
+    engine::stopBatch(JobKind, front, jobContext(), [this] { workers_->requestStop(activeWorker_); });
 }
 
 void Tfm_main::findBut(const QString &n1, const QString &n2, const QString &n3, const QString &n4)
@@ -457,9 +431,13 @@ void Tfm_main::restoreOverlaysAfterSkinChange()
 {
     if (!IsConverting)
         return;
-    const int kind = ToWavRunning ? JobToWav : NormalizeRunning ? JobNormalize : ToMp3Running ? JobToMp3 : JobNone;
-    if (kind != JobNone)
-        showOverlays(skinRestoreOverlays(kind));
+    // The running flags say whose overlays come back, looked at in this order.
+    for (const engine::JobKind kind : {engine::JobKind::ToWav, engine::JobKind::Normalize, engine::JobKind::ToMp3}) {
+        if (engine::jobKindInfo(kind).running->load()) {
+            showOverlays(skinRestoreOverlays(kind));
+            return;
+        }
+    }
 }
 
 void Tfm_main::setRowState(int row, const QString &state)

@@ -1,8 +1,8 @@
 #pragma once
-#include "app/filechooser.h"
 #include "app/jobworkers.h"
-#include "app/messageboxes.h"
 #include "engine/overlays.h"
+#include "platform/filechooser.h"
+#include "platform/messageboxes.h"
 #include "components/audio/iaudiofile.h"
 #include "components/audio/iaudioinformation.h"
 #include "components/audio/iaudiotransform.h"
@@ -83,7 +83,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    struct JobCommand;
+    class StopFront;
     void FormCreate();
     void createList();
     void createProgressBar();
@@ -91,11 +91,12 @@ private:
     void fillSettingsMenu(PopupMenu &menu, int suffix);
     void raiseControls();
     void restoreOverlaysAfterSkinChange();
-    void runJobCommand(const JobCommand &command);
-    void launchWorker(int kind, const QStringList &paths);
+    void runJobCommand(engine::JobKind kind);
+    void launchWorker(engine::JobKind kind, const QStringList &paths);
     void waitForWorkerEnd();
+    JobContext jobContext() const;
     void onWorkerFinished();
-    QPointer<QThread> &workerOf(int kind);
+    QPointer<QThread> &workerOf(engine::JobKind kind);
     void openModal(QDialog *dialog);
 
     std::unique_ptr<components::IAudioFile> AudioFileRead;

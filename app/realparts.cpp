@@ -1,22 +1,18 @@
 #include "app/mainform.h"
 
+#include "app/filechooser.h"
+#include "app/messageboxes.h"
 #include "components/audio/factory.h"
-#include "engine/globals.h"
-#include "engine/threadmp3normalize.h"
-#include "engine/threadmp3towav.h"
-#include "engine/threadwavtomp3.h"
+#include "engine/frontend.h"
+#include "engine/jobworker.h"
 
 namespace {
 
 class JobWorkers : public IJobWorkers {
 public:
-    QThread *create(int jobKind, const JobContext &context) override
+    QThread *create(engine::JobKind kind, const JobContext &context) override
     {
-        switch (jobKind) {
-        case JobNormalize: return new TThreadMP3Normalize(context);
-        case JobToWav: return new TThreadMp3toWav(context);
-        default: return new TThreadWavtoMp3(context);
-        }
+        return engine::createWorker(kind, context).release();
     }
     void requestStop(QThread *worker) override { static_cast<JobWorker *>(worker)->requestStop(); }
 };

@@ -54,11 +54,6 @@ bool WindowJobHost::askYesNo(const QString &text, const QString &title)
     return yes;
 }
 
-void WindowJobHost::processMessages()
-{
-    // The window thread never waits on the worker, so it needs no nudge.
-}
-
 void WindowJobHost::launch(const QString &commandLine, int showCode)
 {
     post([commandLine, showCode] { platform::launch(commandLine, showCode); });

@@ -24,7 +24,6 @@ public:
     void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;
-    void processMessages() override;
     void launch(const QString &commandLine, int showCode) override;
 
     // Window thread, after Stop marked the row: updates still on their way

@@ -3,6 +3,7 @@
 //   engine_bench job SOURCE OUTDIR            one to-WAV job (the script measures its memory)
 //   engine_bench stop SOURCE OUTDIR           time from a stop to the worker's end, in blocks
 #include "components/audio/factory.h"
+#include "engine/frontend.h"
 #include "engine/globals.h"
 #include "engine/threadmp3towav.h"
 #include "settings/inifile.h"
@@ -36,7 +37,6 @@ public:
     void resetOverlays(const QStringList &, const std::vector<OverlayCall> &) override { ended = clock.nsecsElapsed(); }
     void showMessage(const QString &text, const QString &) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     bool askYesNo(const QString &, const QString &) override { return false; }
-    void processMessages() override {}
     void launch(const QString &, int) override {}
 
     std::atomic<int> progress{0};
@@ -46,6 +46,15 @@ public:
 
 private:
     QString source_;
+};
+
+// Stop's changes go nowhere: only the closing of the files is timed.
+class QuietStopFront : public engine::IStopFront {
+public:
+    void showOverlays(const OverlayState &) override {}
+    void markRowStopped(int) override {}
+    void setProgress(int) override {}
+    void launch(const QString &, int) override {}
 };
 
 struct Parts {
@@ -75,7 +84,9 @@ double runJob(const QString &source, const QString &outDir)
     QFile::remove(outputOf(source, outDir));
     Parts parts;
     QuietHost host(source);
-    TThreadMp3toWav worker({&host, parts.reader.get(), parts.writer.get(), parts.transform.get(), parts.information.get()});
+    const JobContext context{&host, parts.reader.get(), parts.writer.get(), parts.transform.get(),
+                             parts.information.get()};
+    TThreadMp3toWav worker(context);
     QElapsedTimer timer;
     timer.start();
     worker.start();
@@ -134,28 +145,29 @@ int overhead(const QString &source, const QString &outDir, int runs)
     return 0;
 }
 
-// Stop as the window does it once a third is done; the latency in blocks of work.
+// Stop once a third is done; the latency in blocks of work.
 int stopLatency(const QString &source, const QString &outDir)
 {
     QFile::remove(outputOf(source, outDir));
     Parts parts;
     QuietHost host(source);
-    TThreadMp3toWav worker({&host, parts.reader.get(), parts.writer.get(), parts.transform.get(), parts.information.get()});
+    const JobContext context{&host, parts.reader.get(), parts.writer.get(), parts.transform.get(),
+                             parts.information.get()};
+    TThreadMp3toWav worker(context);
     host.clock.start();
     worker.start();
     while (host.progress.load() < 30)
         QThread::usleep(200);
     const qint64 stopAt = host.clock.nsecsElapsed();
     const int blocks = host.calls.load() - 1; // the first call is the 0 before any block
-    worker.requestStop();
-    parts.reader->CloseFile();
-    parts.writer->CloseFile(); // finishes the partial output
+    QuietStopFront front;
+    engine::stopBatch(engine::JobKind::ToWav, front, context, [&] { worker.requestStop(); }); // finishes the partial output
     const qint64 closed = host.clock.nsecsElapsed();
     worker.wait();
     const double blockMs = double(stopAt) / 1e6 / blocks;
     const double endMs = double(host.ended.load() - stopAt) / 1e6;
     const double closeMs = double(closed - stopAt) / 1e6;
-    // The closing finishes the partial output (the writer syncs it to disk);
+    // Stop's closing finishes the partial output (the writer syncs it to disk);
     // the block call under way waits for it, then fails, and the worker ends.
     const double ownMs = std::max(0.0, endMs - closeMs);
     std::printf("stop latency: worker ended %.1f ms after the stop; Stop's closing of both files %.1f ms;"

@@ -1,6 +1,5 @@
 #include "engine/filelist.h"
 
-#include "engine/globals.h"
 #include "platform/files.h"
 
 #include <QFile>
@@ -13,18 +12,6 @@ namespace {
 
 constexpr int SignificantDigits = 5;
 constexpr int Decimals = 2;
-
-QString suffixFor(int jobKind)
-{
-    switch (jobKind) {
-    case JobNormalize:
-        return QStringLiteral(" is not a valid MP3 file!");
-    case JobToMp3:
-        return QStringLiteral(" is not a valid WAV file!");
-    default:
-        return QStringLiteral(" is not a valid file!");
-    }
-}
 
 } // namespace
 
@@ -61,9 +48,9 @@ QString channelText(int channels)
     }
 }
 
-QString invalidFileMessage(int jobKind, const QString &path)
+QString invalidFileMessage(JobKind kind, const QString &path)
 {
-    return platform::fileNameOf(path) + suffixFor(jobKind);
+    return platform::fileNameOf(path) + QString::fromUtf8(jobKindInfo(kind).invalidFileSuffix);
 }
 
 std::optional<ListRow> examineFile(components::IAudioFile &reader, const QString &path)

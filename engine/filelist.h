@@ -1,5 +1,6 @@
 #pragma once
 #include "components/audio/iaudiofile.h"
+#include "engine/jobkind.h"
 
 #include <QString>
 #include <optional>
@@ -38,9 +39,8 @@ QString sizeText(qint64 bytes);
 QString sampleRateText(int frequency);
 QString channelText(int channels);
 
-// The message for a file the reader refuses, for a job kind (JobNormalize,
-// JobToWav, JobToMp3): "song.wav is not a valid WAV file!".
-QString invalidFileMessage(int jobKind, const QString &path);
+// The message for a file the reader refuses: "song.wav is not a valid WAV file!".
+QString invalidFileMessage(JobKind kind, const QString &path);
 
 // Tests one chosen file with the reader (OpenFile, ErrorCode, Frequency,
 // Channels, CloseFile). Empty when the reader refuses it; the caller shows

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/jobkind.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -11,8 +13,7 @@ inline std::atomic<bool> IsConverting{false};
 inline std::atomic<std::int32_t> CurrentIndex{0};
 
 // Kind of the last started job.
-enum JobKinds : int { JobNone = 0, JobNormalize = 1, JobToWav = 2, JobToMp3 = 3 };
-inline std::atomic<int> JobKind{JobNone};
+inline std::atomic<engine::JobKind> JobKind{engine::JobKind::None};
 
 // The job of that kind was started and its worker has not yet ended.
 inline std::atomic<bool> NormalizeRunning{false};

@@ -28,8 +28,6 @@ public:
     virtual void showMessage(const QString &text, const QString &title) = 0;
     // A Yes/No question; blocks the worker until answered. True for Yes.
     virtual bool askYesNo(const QString &text, const QString &title) = 0;
-    // Lets pending window messages be handled.
-    virtual void processMessages() = 0;
     // Starts a command line (the output folder at the end of a batch).
     virtual void launch(const QString &commandLine, int showCode) = 0;
 };

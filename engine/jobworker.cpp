@@ -65,7 +65,7 @@ private:
 
     JobWorker &w_;
     IJobHost &host_;
-    const Traits &t_ = w_.traits_;
+    const engine::JobKindInfo &t_ = w_.info_;
     components::IAudioFile &reader_ = *w_.context_.reader;
     components::IAudioFile &writer_ = *w_.context_.writer;
     settings::TIniFile ini_;
@@ -94,11 +94,11 @@ void JobWorker::Batch::run()
 
 void JobWorker::Batch::loadSettings()
 {
-    const QString section = QLatin1String(t_.section);
-    settings_.fadeEnabled = ini_.ReadBool(section, QStringLiteral("Fade"), true);
-    settings_.normalizeSize = ini_.ReadInteger(section, QStringLiteral("normalizesize"), 98);
-    settings_.fadeInSeconds = ini_.ReadInteger(section, QStringLiteral("fade in"), t_.fadeInDefault);
-    settings_.fadeOutSeconds = ini_.ReadInteger(section, QStringLiteral("fade out"), t_.fadeOutDefault);
+    const settings::JobKeys &keys = *t_.keys;
+    settings_.fadeEnabled = ini_.read(keys.fade);
+    settings_.normalizeSize = ini_.read(keys.normalizeSize);
+    settings_.fadeInSeconds = ini_.read(keys.fadeIn);
+    settings_.fadeOutSeconds = ini_.read(keys.fadeOut);
     w_.loadJobSettings(ini_);
 }
 
@@ -179,8 +179,6 @@ RowEnd JobWorker::Batch::convertFile(int row, const QString &source, const QStri
     if (const auto refused = refuseOutput(row, source, outputPath))
         return *refused;
     setRowState(row, engine::StateConverting);
-    host_.processMessages();
-    host_.processMessages();
 
     switch (w_.outputStep(ini_, outputPath)) {
     case OutputStep::Created:
@@ -227,8 +225,7 @@ RowEnd JobWorker::Batch::finishFile(int row, const QString &outputPath, Pipeline
 // The job's output directory, read anew; made (one level) when missing.
 QString JobWorker::Batch::outputDirectory(bool createAlways)
 {
-    const QString directory = ini_.ReadString(QLatin1String(t_.dirSection), QStringLiteral("Dir"),
-                                              platform::defaultOutputDirectory());
+    const QString directory = ini_.read(t_.keys->dir);
     if (createAlways || !platform::directoryExists(directory))
         platform::createDirectory(directory);
     return directory;
@@ -240,11 +237,10 @@ void JobWorker::Batch::endBatch()
     host_.resetOverlays(idle.names, idle.calls);
 
     IsConverting.store(false);
-    t_.runningFlag->store(false);
+    t_.running->store(false);
     if (!t_.progressZeroPerFile)
         host_.setProgress(0);
-    const QString directory = ini_.ReadString(QLatin1String(t_.dirSection), QStringLiteral("Dir"),
-                                              platform::defaultOutputDirectory());
+    const QString directory = ini_.read(t_.keys->dir);
     // After a stop, Stop opens the folder itself; an unsupported format opens none.
     if (!w_.stopRequested() && end_ != RowEnd::Unsupported)
         host_.launch(QStringLiteral("explorer ") + directory, platform::ShowMaximized);
@@ -263,17 +259,12 @@ void JobWorker::Batch::setRowState(int row, const QString &state)
         host_.setRowState(row, state);
 }
 
-JobWorker::JobWorker(const JobContext &context, const Traits &traits, QObject *parent)
-    : QThread(parent), context_(context), traits_(traits)
+JobWorker::JobWorker(const JobContext &context, engine::JobKind kind, QObject *parent)
+    : QThread(parent), context_(context), info_(engine::jobKindInfo(kind))
 {
 }
 
 JobWorker::~JobWorker() = default;
-
-int JobWorker::kind() const
-{
-    return traits_.kind;
-}
 
 void JobWorker::formatStep(settings::TIniFile &)
 {
@@ -285,7 +276,7 @@ void JobWorker::loadJobSettings(settings::TIniFile &)
 
 void JobWorker::reportCreateFailure(const QString &outputPath)
 {
-    context_.host->showMessage(QLatin1String(traits_.createFailure) + outputPath, QStringLiteral("ERROR!"));
+    context_.host->showMessage(QString::fromUtf8(info_.createFailure) + outputPath, QStringLiteral("ERROR!"));
 }
 
 JobWorker::OutputStep JobWorker::createOutput(const QString &outputPath)

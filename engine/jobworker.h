@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/jobcontext.h"
+#include "engine/jobkind.h"
 #include "engine/jobsettings.h"
 
 #include <QString>
@@ -12,8 +13,8 @@ class TIniFile;
 }
 
 // A job's worker: the row loop and the block pipeline shared by the three jobs.
-// Each job adds its output name, its settings defaults, its format and output
-// steps and its "normalise this block?" decision (the TThread* classes).
+// What differs by kind is in the job-kind table; each job (the TThread* classes)
+// adds its format and output steps and its "normalise this block?" decision.
 //
 // A worker never deletes itself. Its owner keeps it in a QPointer and deletes it
 // through finished -> deleteLater; the batch tool waits for it and lets it go
@@ -28,28 +29,13 @@ public:
     void requestStop() { stop_.store(true); }
     bool stopRequested() const { return stop_.load(); }
 
-    // The job's kind (JobNormalize, JobToWav, JobToMp3).
-    int kind() const;
-
-    // Fixed per job; each TThread* class supplies one.
-    struct Traits {
-        int kind;
-        const char *section;   // the job's settings section
-        const char *dirSection; // the section of the output directory
-        int fadeInDefault;
-        int fadeOutDefault;
-        const char *outputEnding;
-        const char *createFailure; // message before the output path when the output cannot be created
-        bool directoryBeforeSourceTest; // the decode job makes the folder before testing the source
-        bool progressZeroPerFile;      // else once at the end of the batch
-        std::atomic<bool> *runningFlag;
-    };
+    engine::JobKind kind() const { return info_.kind; }
 
 protected:
     // The result of a job's output step.
     enum class OutputStep { Created, Failed, EndBatch };
 
-    JobWorker(const JobContext &context, const Traits &traits, QObject *parent);
+    JobWorker(const JobContext &context, engine::JobKind kind, QObject *parent);
 
     // Before the output path is tested; the reader is open without error.
     virtual void formatStep(settings::TIniFile &ini);
@@ -73,6 +59,6 @@ private:
     void reportCreateFailure(const QString &outputPath);
 
     JobContext context_;
-    const Traits &traits_;
+    const engine::JobKindInfo &info_;
     std::atomic<bool> stop_{false};
 };

@@ -7,23 +7,21 @@ namespace {
 constexpr int HighQuality = 9;
 constexpr int LowQuality = 0;
 
+// Read anew for each comparison, as the encoder's quality calls are made one by one.
 bool quickModeIs(const settings::TIniFile &ini, const QString &words)
 {
-    return ini.ReadString(QStringLiteral("Mp3Option"), QStringLiteral("QuickMode"), QStringLiteral("high quality"))
-               .compare(words, Qt::CaseInsensitive)
-        == 0;
+    return ini.read(settings::key::Mp3QuickMode).compare(words, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
-void configureMp3Encoder(components::IAudioFile &writer, const settings::TIniFile &ini, int modeDefault,
-                         bool setFlag)
+void configureMp3Encoder(components::IAudioFile &writer, const settings::TIniFile &ini, const Mp3EncoderSetup &setup)
 {
-    const QString section = QStringLiteral("Mp3Option");
-    writer.GetMp3Encoder()->SetEncoderSampleRate(ini.ReadInteger(section, QStringLiteral("SampleRate"), 44100));
-    writer.GetMp3Encoder()->SetEncoderMode(ini.ReadInteger(section, QStringLiteral("mode"), modeDefault) + 1);
-    writer.GetMp3Encoder()->SetEncoderBitrate(ini.ReadInteger(section, QStringLiteral("bitrate"), 8));
-    if (setFlag)
+    namespace key = settings::key;
+    writer.GetMp3Encoder()->SetEncoderSampleRate(ini.read(key::Mp3SampleRate));
+    writer.GetMp3Encoder()->SetEncoderMode(ini.read(key::Mp3Mode, setup.modeDefault) + 1);
+    writer.GetMp3Encoder()->SetEncoderBitrate(ini.read(key::Mp3Bitrate));
+    if (setup.setEncoderFlag)
         writer.GetMp3Encoder()->SetEncoderFlag(true);
     if (quickModeIs(ini, QStringLiteral("high quality")))
         writer.GetMp3Encoder()->SetEncoderQuality(HighQuality);

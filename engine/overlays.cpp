@@ -1,29 +1,43 @@
 #include "engine/overlays.h"
 
-#include "engine/globals.h"
-
-#include <array>
-
 namespace {
 
-// Positions of the four references.
-enum Slot { Norm = 0, Wav = 1, Mp3 = 2, Stop = 3 };
+using engine::JobKind;
 
-QStringList namesOf(int kind)
+constexpr int StopSlot = 3;
+constexpr JobKind ButtonKinds[] = {JobKind::Normalize, JobKind::ToWav, JobKind::ToMp3};
+
+// The job's own button comes first; the other two follow it round the
+// normalize, to-WAV, to-MP3 order, forwards or backwards.
+struct Order {
+    int own;
+    int next;
+    int afterNext;
+};
+
+Order orderFrom(JobKind kind, bool forwards)
 {
-    const auto pick = [kind](int own, const char *button) {
-        return QString::fromLatin1(button) + (kind == own ? QStringLiteral("_click") : QStringLiteral("_disable"));
-    };
-    return {pick(JobNormalize, "normalize"), pick(JobToWav, "towav"), pick(JobToMp3, "tomp3"),
-            QStringLiteral("stop_disable")};
+    const int own = engine::jobKindInfo(kind).overlaySlot;
+    const int step = forwards ? 1 : 2;
+    return {own, (own + step) % 3, (own + 2 * step) % 3};
+}
+
+QStringList namesOf(JobKind kind)
+{
+    QStringList names;
+    for (JobKind button : ButtonKinds)
+        names << QString::fromLatin1(engine::jobKindInfo(button).button)
+                     + (button == kind ? QStringLiteral("_click") : QStringLiteral("_disable"));
+    names << QStringLiteral("stop_disable");
+    return names;
 }
 
 struct Step {
-    Slot slot;
+    int slot;
     bool visible;
 };
 
-OverlayState build(int kind, const std::array<Step, 4> &steps)
+OverlayState build(JobKind kind, std::initializer_list<Step> steps)
 {
     OverlayState state{namesOf(kind), {}};
     for (const Step &s : steps)
@@ -33,29 +47,20 @@ OverlayState build(int kind, const std::array<Step, 4> &steps)
 
 } // namespace
 
-OverlayState jobStartOverlays(int kind)
+OverlayState jobStartOverlays(JobKind kind)
 {
-    switch (kind) {
-    case JobNormalize: return build(kind, {{{Stop, false}, {Norm, true}, {Wav, true}, {Mp3, true}}});
-    case JobToWav: return build(kind, {{{Stop, false}, {Wav, true}, {Mp3, true}, {Norm, true}}});
-    default: return build(kind, {{{Stop, false}, {Mp3, true}, {Norm, true}, {Wav, true}}});
-    }
+    const Order o = orderFrom(kind, true);
+    return build(kind, {{StopSlot, false}, {o.own, true}, {o.next, true}, {o.afterNext, true}});
 }
 
-OverlayState jobEndOverlays(int kind)
+OverlayState jobEndOverlays(JobKind kind)
 {
-    switch (kind) {
-    case JobNormalize: return build(kind, {{{Norm, false}, {Stop, true}, {Mp3, false}, {Wav, false}}});
-    case JobToWav: return build(kind, {{{Wav, false}, {Stop, true}, {Norm, false}, {Mp3, false}}});
-    default: return build(kind, {{{Mp3, false}, {Stop, true}, {Wav, false}, {Norm, false}}});
-    }
+    const Order o = orderFrom(kind, false);
+    return build(kind, {{o.own, false}, {StopSlot, true}, {o.next, false}, {o.afterNext, false}});
 }
 
-OverlayState skinRestoreOverlays(int kind)
+OverlayState skinRestoreOverlays(JobKind kind)
 {
-    switch (kind) {
-    case JobNormalize: return build(kind, {{{Norm, true}, {Stop, false}, {Wav, true}, {Mp3, true}}});
-    case JobToWav: return build(kind, {{{Wav, true}, {Stop, false}, {Mp3, true}, {Norm, true}}});
-    default: return build(kind, {{{Mp3, true}, {Stop, false}, {Norm, true}, {Wav, true}}});
-    }
+    const Order o = orderFrom(kind, true);
+    return build(kind, {{o.own, true}, {StopSlot, false}, {o.next, true}, {o.afterNext, true}});
 }

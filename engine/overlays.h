@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ijobhost.h"
+#include "engine/jobkind.h"
 
 #include <QStringList>
 #include <vector>
@@ -12,8 +13,7 @@ struct OverlayState {
     std::vector<IJobHost::OverlayCall> calls;
 };
 
-// kind is JobNormalize, JobToWav or JobToMp3.
-OverlayState jobStartOverlays(int kind);
-OverlayState jobEndOverlays(int kind);
+OverlayState jobStartOverlays(engine::JobKind kind);
+OverlayState jobEndOverlays(engine::JobKind kind);
 // After another skin was loaded while the job runs.
-OverlayState skinRestoreOverlays(int kind);
+OverlayState skinRestoreOverlays(engine::JobKind kind);

@@ -1,31 +1,22 @@
 #include "engine/threadmp3towav.h"
 
-#include "engine/globals.h"
 #include "settings/inifile.h"
 
 namespace {
 
-const QString CdQuality = QStringLiteral("CD quality");
-
-const JobWorker::Traits &toWavTraits()
-{
-    static const JobWorker::Traits traits{
-        JobToWav, "WavOption", "WavOption", 5, 5, ".wav", "Failed to create Wavfile ",
-        true, true, &ToWavRunning};
-    return traits;
-}
+const QString CdQuality = QString::fromLatin1(settings::key::WavFormat.fallback);
 
 } // namespace
 
 TThreadMp3toWav::TThreadMp3toWav(const JobContext &context, QObject *parent)
-    : JobWorker(context, toWavTraits(), parent)
+    : JobWorker(context, engine::JobKind::ToWav, parent)
 {
 }
 
 void TThreadMp3toWav::formatStep(settings::TIniFile &ini)
 {
     components::IAudioFile &reader = *context().reader;
-    if (ini.ReadString(QStringLiteral("WavOption"), QStringLiteral("Format"), CdQuality) == CdQuality)
+    if (ini.read(settings::key::WavFormat) == CdQuality)
         context().writer->SetWaveFormat(44100, 2, 16);
     else
         context().writer->SetWaveFormat(reader.OutFrequency(), reader.OutChannels(), 16);
@@ -37,9 +28,9 @@ JobWorker::OutputStep TThreadMp3toWav::outputStep(settings::TIniFile &, const QS
 }
 
 // Read for every block, so a setting saved mid-file applies from the next block.
+// Here a missing value means off, unlike the per-file format read above.
 bool TThreadMp3toWav::normalizeThisBlock(settings::TIniFile &ini)
 {
-    const QString section = QStringLiteral("WavOption");
-    return ini.ReadString(section, QStringLiteral("Normalize"), QString()) == QLatin1String("yes")
-        || ini.ReadString(section, QStringLiteral("Format"), QString()) == CdQuality;
+    namespace key = settings::key;
+    return ini.read(key::WavNormalize) == QLatin1String("yes") || ini.read(key::WavFormat, QString()) == CdQuality;
 }

@@ -1,35 +1,29 @@
 #include "engine/threadwavtomp3.h"
 
-#include "engine/globals.h"
 #include "engine/mp3encoder.h"
 #include "settings/inifile.h"
 
 namespace {
 
-const JobWorker::Traits &toMp3Traits()
-{
-    static const JobWorker::Traits traits{
-        JobToMp3, "mp3Option", "Mp3Option", 10, 20, ".mp3", "Failed to open file",
-        false, false, &ToMp3Running};
-    return traits;
-}
+// Stereo unless the file says otherwise; the encoder's flag left alone.
+constexpr Mp3EncoderSetup ToMp3Encoder{1, false};
 
 } // namespace
 
 TThreadWavtoMp3::TThreadWavtoMp3(const JobContext &context, QObject *parent)
-    : JobWorker(context, toMp3Traits(), parent)
+    : JobWorker(context, engine::JobKind::ToMp3, parent)
 {
 }
 
 void TThreadWavtoMp3::loadJobSettings(settings::TIniFile &ini)
 {
-    normalize_ = ini.ReadBool(QStringLiteral("mp3option"), QStringLiteral("normalize"), true);
+    normalize_ = ini.read(settings::key::Mp3Normalize);
 }
 
 JobWorker::OutputStep TThreadWavtoMp3::outputStep(settings::TIniFile &ini, const QString &outputPath)
 {
     components::IAudioFile &writer = *context().writer;
-    configureMp3Encoder(writer, ini, 1, false);
+    configureMp3Encoder(writer, ini, ToMp3Encoder);
     // The encoder's own values, not the settings file's.
     const int mode = writer.GetMp3Encoder()->GetEncoderMode();
     const int bitrate = writer.GetMp3Encoder()->GetEncoderBitrate();

@@ -106,6 +106,56 @@ void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+QString TIniFile::read(const TextKey &key) const
+{
+    return read(key, QString::fromLatin1(key.fallback));
+}
+
+QString TIniFile::read(const TextKey &key, const QString &fallback) const
+{
+    return ReadString(QLatin1String(key.section), QLatin1String(key.name), fallback);
+}
+
+int TIniFile::read(const IntKey &key) const
+{
+    return read(key, key.fallback);
+}
+
+int TIniFile::read(const IntKey &key, int fallback) const
+{
+    return ReadInteger(QLatin1String(key.section), QLatin1String(key.name), fallback);
+}
+
+bool TIniFile::read(const BoolKey &key) const
+{
+    return ReadBool(QLatin1String(key.section), QLatin1String(key.name), key.fallback);
+}
+
+QString TIniFile::read(const FolderKey &key) const
+{
+    return ReadString(QLatin1String(key.section), QLatin1String(key.name), platform::defaultOutputDirectory());
+}
+
+void TIniFile::write(const TextKey &key, const QString &value)
+{
+    WriteString(QLatin1String(key.section), QLatin1String(key.name), value);
+}
+
+void TIniFile::write(const IntKey &key, int value)
+{
+    WriteInteger(QLatin1String(key.section), QLatin1String(key.name), value);
+}
+
+void TIniFile::write(const BoolKey &key, bool value)
+{
+    WriteBool(QLatin1String(key.section), QLatin1String(key.name), value);
+}
+
+void TIniFile::write(const FolderKey &key, const QString &value)
+{
+    WriteString(QLatin1String(key.section), QLatin1String(key.name), value);
+}
+
 bool parseIniInteger(const QString &text, int *value)
 {
     bool ok = false;

@@ -1,4 +1,6 @@
 #pragma once
+#include "settings/keys.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -29,6 +31,19 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteBool(const QString &section, const QString &key, bool value);
+
+    // The same by a key of the table; a reader whose default differs from the
+    // table's passes its own.
+    QString read(const TextKey &key) const;
+    QString read(const TextKey &key, const QString &fallback) const;
+    int read(const IntKey &key) const;
+    int read(const IntKey &key, int fallback) const;
+    bool read(const BoolKey &key) const;
+    QString read(const FolderKey &key) const;
+    void write(const TextKey &key, const QString &value);
+    void write(const IntKey &key, int value);
+    void write(const BoolKey &key, bool value);
+    void write(const FolderKey &key, const QString &value);
 
     QString fileName() const { return name_; }
     QString path() const { return path_; }

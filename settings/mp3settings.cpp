@@ -1,6 +1,5 @@
 #include "settings/mp3settings.h"
 
-#include "platform/paths.h"
 #include "settings/dialogkit.h"
 #include "settings/inifile.h"
 #include "settings/selectdir.h"
@@ -23,10 +22,6 @@
 #include <iterator>
 
 namespace {
-
-// Readers name the section one way; the first write creates it in the other.
-const QString ReadSection = QStringLiteral("Mp3Option");
-const QString WriteSection = QStringLiteral("Mp3option");
 
 // kbit/s per track-bar position.
 constexpr int BitRates[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
@@ -207,16 +202,18 @@ void Tfm_mp3settings::showEvent(QShowEvent *event)
 
 void Tfm_mp3settings::FormShow()
 {
+    namespace key = settings::key;
     const settings::TIniFile ini;
-    suied_directory->setText(ini.ReadString(ReadSection, QStringLiteral("dir"), platform::defaultOutputDirectory()));
-    const int mode = ini.ReadInteger(ReadSection, QStringLiteral("mode"), suicb_mode->currentIndex());
+    suied_directory->setText(ini.read(key::Mp3Dir));
+    // Missing keys leave the mode, sample rate and bit rate controls as they are.
+    const int mode = ini.read(key::Mp3Mode, suicb_mode->currentIndex());
     suicb_mode->setCurrentIndex(mode == 0 || mode == 1 ? mode : -1);
-    const QString preset = ini.ReadString(ReadSection, QStringLiteral("quickmode"), QStringLiteral("Customer"));
-    suicb_mp3norm->setChecked(ini.ReadBool(ReadSection, QStringLiteral("normalize"), true));
-    suicb_mp3fade->setChecked(ini.ReadBool(ReadSection, QStringLiteral("fade"), true));
-    up_mp3norm->setValue(ini.ReadInteger(ReadSection, QStringLiteral("normalizesize"), 98));
-    up_mp3fadein->setValue(ini.ReadInteger(ReadSection, QStringLiteral("fade in"), 10));
-    up_mp3fadeout->setValue(ini.ReadInteger(ReadSection, QStringLiteral("fade out"), 20));
+    const QString preset = ini.read(key::Mp3QuickMode, QStringLiteral("Customer"));
+    suicb_mp3norm->setChecked(ini.read(key::Mp3Normalize));
+    suicb_mp3fade->setChecked(ini.read(key::Mp3Fade));
+    up_mp3norm->setValue(ini.read(key::Mp3NormalizeSize));
+    up_mp3fadein->setValue(ini.read(key::Mp3FadeIn));
+    up_mp3fadeout->setValue(ini.read(key::Mp3FadeOut));
     normalizeOption_.normalizeChanged();
     normalizeOption_.fadeChanged();
     const auto named = std::find(std::begin(PresetTexts), std::end(PresetTexts), preset);
@@ -225,10 +222,10 @@ void Tfm_mp3settings::FormShow()
         button->setChecked(true);
         presetSelected(button);
     }
-    const int rate = indexOf(SampleRates, ini.ReadInteger(ReadSection, QStringLiteral("samplerate"), -1));
+    const int rate = indexOf(SampleRates, ini.read(key::Mp3SampleRate, -1));
     if (rate >= 0)
         suicb_samplerate->setCurrentIndex(rate);
-    const int position = indexOf(BitRates, ini.ReadInteger(ReadSection, QStringLiteral("bitrate"), -1));
+    const int position = indexOf(BitRates, ini.read(key::Mp3Bitrate, -1));
     if (position >= 0)
         suiTbr_bitrate->setValue(position);
 }
@@ -244,9 +241,9 @@ void Tfm_mp3settings::suibtn_defaultClick()
     normalizeOption_.normalizeChanged();
     suicb_mp3fade->setChecked(true);
     normalizeOption_.fadeChanged();
-    up_mp3norm->setValue(98);
-    up_mp3fadein->setValue(10);
-    up_mp3fadeout->setValue(20);
+    up_mp3norm->setValue(settings::key::Mp3NormalizeSize.fallback);
+    up_mp3fadein->setValue(settings::key::Mp3FadeIn.fallback);
+    up_mp3fadeout->setValue(settings::key::Mp3FadeOut.fallback);
 }
 
 void Tfm_mp3settings::suibtn_electdirectoryClick()
@@ -257,19 +254,20 @@ void Tfm_mp3settings::suibtn_electdirectoryClick()
 
 void Tfm_mp3settings::suibtn_okClick()
 {
+    namespace key = settings::key;
     settings::TIniFile ini;
-    ini.WriteString(WriteSection, QStringLiteral("dir"), suied_directory->text());
-    ini.WriteInteger(WriteSection, QStringLiteral("mode"), suicb_mode->currentIndex());
-    ini.WriteBool(WriteSection, QStringLiteral("normalize"), suicb_mp3norm->isChecked());
-    ini.WriteInteger(WriteSection, QStringLiteral("normalizesize"), up_mp3norm->value());
-    ini.WriteBool(WriteSection, QStringLiteral("fade"), suicb_mp3fade->isChecked());
-    ini.WriteInteger(WriteSection, QStringLiteral("fade in"), up_mp3fadein->value());
-    ini.WriteInteger(WriteSection, QStringLiteral("fade out"), up_mp3fadeout->value());
+    ini.write(key::Mp3Dir, suied_directory->text());
+    ini.write(key::Mp3Mode, suicb_mode->currentIndex());
+    ini.write(key::Mp3Normalize, suicb_mp3norm->isChecked());
+    ini.write(key::Mp3NormalizeSize, up_mp3norm->value());
+    ini.write(key::Mp3Fade, suicb_mp3fade->isChecked());
+    ini.write(key::Mp3FadeIn, up_mp3fadein->value());
+    ini.write(key::Mp3FadeOut, up_mp3fadeout->value());
     const int preset = selectedPreset();
     if (preset >= 0)
-        ini.WriteString(WriteSection, QStringLiteral("quickmode"), QString::fromLatin1(PresetTexts[preset]));
-    ini.WriteInteger(WriteSection, QStringLiteral("bitrate"), BitRates[suiTbr_bitrate->value()]);
+        ini.write(key::Mp3QuickMode, QString::fromLatin1(PresetTexts[preset]));
+    ini.write(key::Mp3Bitrate, BitRates[suiTbr_bitrate->value()]);
     const int rate = suicb_samplerate->currentIndex();
-    ini.WriteInteger(WriteSection, QStringLiteral("samplerate"), rate >= 0 ? SampleRates[rate] : 0);
+    ini.write(key::Mp3SampleRate, rate >= 0 ? SampleRates[rate] : 0);
     accept();
 }

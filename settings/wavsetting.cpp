@@ -1,6 +1,5 @@
 #include "settings/wavsetting.h"
 
-#include "platform/paths.h"
 #include "settings/dialogkit.h"
 #include "settings/inifile.h"
 #include "settings/selectdir.h"
@@ -19,9 +18,8 @@
 
 namespace {
 
-const QString Section = QStringLiteral("WavOption");
 const QString Yes = QStringLiteral("yes");
-const QString CdQuality = QStringLiteral("CD quality");
+const QString CdQuality = QString::fromLatin1(settings::key::WavFormat.fallback);
 
 } // namespace
 
@@ -99,16 +97,18 @@ void Tfm_wavsettings::showEvent(QShowEvent *event)
 
 void Tfm_wavsettings::FormShow()
 {
+    namespace key = settings::key;
     const settings::TIniFile ini;
-    suiedt_output_dir->setText(ini.ReadString(Section, QStringLiteral("Dir"), platform::defaultOutputDirectory()));
-    suicb_normalize->setChecked(ini.ReadString(Section, QStringLiteral("Normalize"), Yes) == Yes);
-    up_normalize->setValue(ini.ReadInteger(Section, QStringLiteral("Normalizesize"), 98));
-    suicb_fade->setChecked(ini.ReadBool(Section, QStringLiteral("Fade"), true));
+    suiedt_output_dir->setText(ini.read(key::WavDir));
+    // Unlike the decode job, the dialog shows a missing value as "yes".
+    suicb_normalize->setChecked(ini.read(key::WavNormalize, Yes) == Yes);
+    up_normalize->setValue(ini.read(key::WavNormalizeSize));
+    suicb_fade->setChecked(ini.read(key::WavFade));
     normalizeOption_.fadeChanged();
-    ud_fadein->setValue(ini.ReadInteger(Section, QStringLiteral("Fade In"), 5));
-    ud_fadeout->setValue(ini.ReadInteger(Section, QStringLiteral("Fade Out"), 5));
+    ud_fadein->setValue(ini.read(key::WavFadeIn));
+    ud_fadeout->setValue(ini.read(key::WavFadeOut));
     normalizeOption_.normalizeChanged();
-    const bool cd = ini.ReadString(Section, QStringLiteral("Format"), CdQuality) == CdQuality;
+    const bool cd = ini.read(key::WavFormat) == CdQuality;
     (cd ? suirb_decode_cd_quality : suirb_decode_suited)->setChecked(true);
 }
 
@@ -120,15 +120,14 @@ void Tfm_wavsettings::suibtn_wavdirClick()
 
 void Tfm_wavsettings::suibtn_select_dirClick()
 {
+    namespace key = settings::key;
     settings::TIniFile ini;
-    ini.WriteString(Section, QStringLiteral("Dir"), suiedt_output_dir->text());
-    ini.WriteString(Section, QStringLiteral("Normalize"),
-                    suicb_normalize->isChecked() ? Yes : QStringLiteral("no"));
-    ini.WriteInteger(Section, QStringLiteral("Normalizesize"), up_normalize->value());
-    ini.WriteString(Section, QStringLiteral("Format"),
-                    suirb_decode_cd_quality->isChecked() ? CdQuality : QStringLiteral("suited"));
-    ini.WriteBool(Section, QStringLiteral("Fade"), suicb_fade->isChecked());
-    ini.WriteInteger(Section, QStringLiteral("Fade In"), ud_fadein->value());
-    ini.WriteInteger(Section, QStringLiteral("Fade Out"), ud_fadeout->value());
+    ini.write(key::WavDir, suiedt_output_dir->text());
+    ini.write(key::WavNormalize, suicb_normalize->isChecked() ? Yes : QStringLiteral("no"));
+    ini.write(key::WavNormalizeSize, up_normalize->value());
+    ini.write(key::WavFormat, suirb_decode_cd_quality->isChecked() ? CdQuality : QStringLiteral("suited"));
+    ini.write(key::WavFade, suicb_fade->isChecked());
+    ini.write(key::WavFadeIn, ud_fadein->value());
+    ini.write(key::WavFadeOut, ud_fadeout->value());
     accept();
 }

@@ -1,8 +1,8 @@
 #include "skin/skinselect.h"
 
-#include "app/filechooser.h"
-#include "app/messageboxes.h"
+#include "platform/filechooser.h"
 #include "platform/files.h"
+#include "platform/messageboxes.h"
 #include "platform/paths.h"
 #include "settings/inifile.h"
 
@@ -10,20 +10,16 @@ namespace skin {
 
 namespace {
 
-const QString Section = QStringLiteral("basic");
-const QString SkinKey = QStringLiteral("skin");
-const QString SkinNameKey = QStringLiteral("skin name");
-
 // The file of the stored choice: numbered skins 1..6; 0 is the file chosen
 // with Others while it still exists; anything else falls back to skin 1.
 QString storedSkinFile()
 {
     const settings::TIniFile ini;
-    const int n = ini.ReadInteger(Section, SkinKey, 1);
+    const int n = ini.read(settings::key::Skin);
     if (n >= 1 && n <= 6)
         return numberedSkinFile(n);
     if (n == 0) {
-        const QString chosen = ini.ReadString(Section, SkinNameKey, QString());
+        const QString chosen = ini.read(settings::key::SkinName);
         if (!chosen.isEmpty() && platform::fileExists(chosen))
             return chosen;
     }
@@ -62,7 +58,7 @@ void SkinSelector::loadAtStartup()
 
 void SkinSelector::selectNumbered(int n)
 {
-    settings::TIniFile().WriteInteger(Section, SkinKey, n);
+    settings::TIniFile().write(settings::key::Skin, n);
     load(numberedSkinFile(n));
     changed_();
 }
@@ -75,8 +71,8 @@ void SkinSelector::selectOther()
     load(file);
     if (skin_.GetSkinObject(&window_)) {
         settings::TIniFile ini;
-        ini.WriteInteger(Section, SkinKey, 0);
-        ini.WriteString(Section, SkinNameKey, file);
+        ini.write(settings::key::Skin, 0);
+        ini.write(settings::key::SkinName, file);
     } else {
         showInformation(boxes_, QStringLiteral("This skin is invalid."));
         load(storedSkinFile());

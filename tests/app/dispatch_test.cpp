@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct JobCase {
     const char *button;
-    int kind;
+    engine::JobKind kind;
     QStringList start, restore, end;
     const char *outputDir;
 };
@@ -98,17 +98,17 @@ TEST_P(Overlays, StartSkinChangeAndStopEachSetTheirCallsInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Jobs, Overlays,
     ::testing::Values(
-        JobCase{"normalize", JobNormalize,
+        JobCase{"normalize", engine::JobKind::Normalize,
                 {"stop_disable hidden", "normalize_click shown", "towav_disable shown", "tomp3_disable shown"},
                 {"normalize_click shown", "stop_disable hidden", "towav_disable shown", "tomp3_disable shown"},
                 {"normalize_click hidden", "stop_disable shown", "tomp3_disable hidden", "towav_disable hidden"},
                 "/out/mp3"},
-        JobCase{"towav", JobToWav,
+        JobCase{"towav", engine::JobKind::ToWav,
                 {"stop_disable hidden", "towav_click shown", "tomp3_disable shown", "normalize_disable shown"},
                 {"towav_click shown", "stop_disable hidden", "tomp3_disable shown", "normalize_disable shown"},
                 {"towav_click hidden", "stop_disable shown", "normalize_disable hidden", "tomp3_disable hidden"},
                 "/out/wav"},
-        JobCase{"tomp3", JobToMp3,
+        JobCase{"tomp3", engine::JobKind::ToMp3,
                 {"stop_disable hidden", "tomp3_click shown", "normalize_disable shown", "towav_disable shown"},
                 {"tomp3_click shown", "stop_disable hidden", "normalize_disable shown", "towav_disable shown"},
                 {"tomp3_click hidden", "stop_disable shown", "towav_disable hidden", "normalize_disable hidden"},

@@ -196,8 +196,8 @@ public:
 // request or a release.
 class FakeWorker : public QThread {
 public:
-    FakeWorker(int kind, const JobContext &context) : kind(kind), context(context) {}
-    const int kind;
+    FakeWorker(engine::JobKind kind, const JobContext &context) : kind(kind), context(context) {}
+    const engine::JobKind kind;
     const JobContext context;
     std::function<void(FakeWorker &)> script;
     std::function<void(FakeWorker &)> afterStop;
@@ -219,7 +219,7 @@ protected:
 class FakeWorkers : public IJobWorkers {
 public:
     struct Created {
-        int kind;
+        engine::JobKind kind;
         QPointer<QThread> worker;
         bool previousEnded; // the worker made before it had ended by then
         QStringList rows;   // as the host gave them
@@ -229,7 +229,7 @@ public:
     std::function<void(FakeWorker &)> afterStop;
     bool releaseAtOnce = false;
 
-    QThread *create(int jobKind, const JobContext &context) override
+    QThread *create(engine::JobKind jobKind, const JobContext &context) override
     {
         auto *worker = new FakeWorker(jobKind, context);
         worker->script = script;

@@ -36,7 +36,7 @@ TEST_F(JobHostTest, WorkerChangesArriveInOrderAndQuestionsWaitForTheAnswer)
         host.setRowState(0, QStringLiteral("finish"));
         host.setRowState(1, QStringLiteral("failed"));
         host.setProgress(0);
-        const OverlayState end = jobEndOverlays(JobToWav);
+        const OverlayState end = jobEndOverlays(engine::JobKind::ToWav);
         host.resetOverlays(end.names, end.calls);
         host.launch(QStringLiteral("explorer /x"), 3);
         w.released = true;
@@ -80,7 +80,7 @@ TEST_F(JobHostTest, ANewJobRightAfterStopWaitsForTheStoppedWorker)
     workers->afterStop = [](FakeWorker &w) {
         QThread::msleep(50);
         w.context.host->setRowState(1, QStringLiteral("late"));
-        const OverlayState end = jobEndOverlays(JobToWav);
+        const OverlayState end = jobEndOverlays(engine::JobKind::ToWav);
         w.context.host->resetOverlays(end.names, end.calls);
     };
     startJob(QStringLiteral("towav"), {source(QStringLiteral("a1.mp3")), source(QStringLiteral("a2.mp3"))});

@@ -31,7 +31,7 @@ TEST_F(ListingTest, CancelLeavesAnEmptyListAndTheOverlaysAlone)
     EXPECT_EQ(window->suilv_main->topLevelItemCount(), 0);
     EXPECT_TRUE(skin->visibility.isEmpty());
     EXPECT_TRUE(workers->created.empty());
-    EXPECT_EQ(JobKind, JobNone);
+    EXPECT_EQ(JobKind, engine::JobKind::None);
 }
 
 TEST_F(ListingTest, AnInvalidFileIsNamedOnceAndLeftOut)
@@ -44,10 +44,10 @@ TEST_F(ListingTest, AnInvalidFileIsNamedOnceAndLeftOut)
     EXPECT_EQ(boxes->shown[0].caption, QStringLiteral("Information"));
     EXPECT_EQ(window->suilv_main->topLevelItemCount(), 2);
     ASSERT_EQ(workers->created.size(), 1u);
-    EXPECT_EQ(workers->created[0].kind, JobToWav);
+    EXPECT_EQ(workers->created[0].kind, engine::JobKind::ToWav);
     EXPECT_EQ(workers->created[0].rows, (QStringList{chosen[0], chosen[2]}));
     EXPECT_TRUE(ToWavRunning);
-    EXPECT_EQ(JobKind, JobToWav);
+    EXPECT_EQ(JobKind, engine::JobKind::ToWav);
     // Every file opened is closed again.
     EXPECT_EQ(reader->calls.count(QStringLiteral("CloseFile")), 3);
 }

@@ -24,7 +24,7 @@ inline void resetProcessValues()
 {
     IsConverting = false;
     CurrentIndex = 0;
-    JobKind = JobNone;
+    JobKind = engine::JobKind::None;
     NormalizeRunning = ToWavRunning = ToMp3Running = false;
     ClosingOnError = false;
 }

@@ -1,10 +1,9 @@
 // The three jobs with the real components on generated media, checked with
 // ffprobe and ffmpeg rather than with the components themselves.
 #include "components/audio/factory.h"
+#include "engine/frontend.h"
 #include "engine/globals.h"
-#include "engine/threadmp3normalize.h"
-#include "engine/threadmp3towav.h"
-#include "engine/threadwavtomp3.h"
+#include "engine/jobworker.h"
 #include "fakes.h"
 #include "mediacheck.h"
 #include "settings/inifile.h"
@@ -39,13 +38,12 @@ protected:
         settings::TIniFile().WriteString(QLatin1String(section), QLatin1String(key), value);
     }
 
-    template <class Worker>
-    void run(std::atomic<bool> &runningFlag, const QStringList &sources)
+    void run(engine::JobKind kind, const QStringList &sources)
     {
         for (const QString &source : sources)
             host.addRow(source);
-        runningFlag = true;
-        worker = std::make_unique<Worker>(context);
+        engine::markJobStarted(kind);
+        worker = engine::createWorker(kind, context);
         worker->start();
         ASSERT_TRUE(worker->wait(120000));
     }
@@ -73,7 +71,7 @@ TEST_F(EndToEnd, DecodesEachKindToCdQualityWav)
     QStringList sources;
     for (const QString &name : names)
         sources << (name == QLatin1String("wsine.wma") ? wma : testMedia(name));
-    run<TThreadMp3toWav>(ToWavRunning, sources);
+    run(engine::JobKind::ToWav, sources);
     for (int row = 0; row < names.size(); ++row) {
         SCOPED_TRACE(names[row].toStdString());
         EXPECT_EQ(host.states.at(size_t(row)), "finish");
@@ -97,7 +95,7 @@ TEST_F(EndToEnd, FadesAndNormalisationShowInTheSamples)
     write("WavOption", "Fade Out", QStringLiteral("2"));
     write("WavOption", "Normalizesize", QStringLiteral("90"));
     write("WavOption", "Format", QStringLiteral("CD quality"));
-    run<TThreadMp3toWav>(ToWavRunning, {testMedia(QStringLiteral("cbr.mp3"))});
+    run(engine::JobKind::ToWav, {testMedia(QStringLiteral("cbr.mp3"))});
     const std::vector<short> samples = decodeChannel(output(QStringLiteral("cbr.wav")));
     ASSERT_GT(samples.size(), 44100u * 4);
     const size_t end = samples.size();
@@ -110,7 +108,7 @@ TEST_F(EndToEnd, FadesAndNormalisationShowInTheSamples)
 
 TEST_F(EndToEnd, EncodesWavToMp3WithTags)
 {
-    run<TThreadWavtoMp3>(ToMp3Running, {testMedia(QStringLiteral("mono22.wav")), testMedia(QStringLiteral("tagged.wav"))});
+    run(engine::JobKind::ToMp3, {testMedia(QStringLiteral("mono22.wav")), testMedia(QStringLiteral("tagged.wav"))});
     for (const char *name : {"mono22", "tagged"}) {
         SCOPED_TRACE(name);
         const QString mp3 = output(QLatin1String(name) + QStringLiteral(".mp3"));
@@ -127,7 +125,7 @@ TEST_F(EndToEnd, EncodesWavToMp3WithTags)
 TEST_F(EndToEnd, NormalizesMp3IntoNomFileWithTags)
 {
     write("Mp3Option", "normalizesize", QStringLiteral("80"));
-    run<TThreadMP3Normalize>(NormalizeRunning, {testMedia(QStringLiteral("cbr.mp3"))});
+    run(engine::JobKind::Normalize, {testMedia(QStringLiteral("cbr.mp3"))});
     const QString nom = output(QStringLiteral("cbr_NOM.mp3"));
     EXPECT_EQ(host.states.at(0), "finish");
     EXPECT_EQ(probe(nom)[QStringLiteral("TAG:title")], TestTitle);
@@ -149,7 +147,7 @@ TEST_F(EndToEnd, SettingsSavedBetweenFilesTakeEffect)
         if (row == 0 && state == QLatin1String("finish"))
             write("wavoption", "format", QStringLiteral("suited"));
     };
-    run<TThreadMp3toWav>(ToWavRunning, {testMedia(QStringLiteral("cbr.mp3")), testMedia(QStringLiteral("mono22.mp3"))});
+    run(engine::JobKind::ToWav, {testMedia(QStringLiteral("cbr.mp3")), testMedia(QStringLiteral("mono22.mp3"))});
     const auto first = probe(output(QStringLiteral("cbr.wav")));
     const auto second = probe(output(QStringLiteral("mono22.wav")));
     EXPECT_EQ(first.at("sample_rate"), "44100");
@@ -158,20 +156,18 @@ TEST_F(EndToEnd, SettingsSavedBetweenFilesTakeEffect)
     EXPECT_EQ(second.at("channels"), "1");
 }
 
-// Stop as the window does it: the partial output is a valid, shorter file.
+// Stop: the partial output is a valid, shorter file.
 TEST_F(EndToEnd, StopLeavesAValidShorterFile)
 {
     const QString source = config.dir() + QStringLiteral("/long.wav");
     ASSERT_TRUE(makeSine(source, 30));
-    host.onProgress = [this](int percent) {
+    RecordingStopFront stopFront(host);
+    host.onProgress = [&](int percent) {
         if (percent < 30 || worker->stopRequested())
             return;
-        worker->requestStop();
-        host.states.at(0) = QStringLiteral("stopped");
-        reader->CloseFile();
-        writer->CloseFile();
+        engine::stopBatch(worker->kind(), stopFront, context, [this] { worker->requestStop(); });
     };
-    run<TThreadWavtoMp3>(ToMp3Running, {source});
+    run(engine::JobKind::ToMp3, {source});
     const QString mp3 = output(QStringLiteral("long.mp3"));
     EXPECT_EQ(host.states.at(0), "stopped");
     EXPECT_EQ(probe(mp3)[QStringLiteral("codec_name")], "mp3");

@@ -75,11 +75,6 @@ bool RecordingHost::askYesNo(const QString &text, const QString &title)
     return answer;
 }
 
-void RecordingHost::processMessages()
-{
-    log_.add(QStringLiteral("process"));
-}
-
 void RecordingHost::launch(const QString &commandLine, int showCode)
 {
     log_.add(QStringLiteral("launch %1 %2").arg(commandLine).arg(showCode));

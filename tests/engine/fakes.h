@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles behind the host and component interfaces. Every call lands in
 // one shared log as a line of text, so a test can check calls and their order.
+#include "engine/frontend.h"
 #include "engine/ijobhost.h"
 #include "engine/jobcontext.h"
 
@@ -51,11 +52,36 @@ public:
     void resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;
-    void processMessages() override;
     void launch(const QString &commandLine, int showCode) override;
 
 private:
     CallLog &log_;
+};
+
+// Stop's side of a front end: the row's state set at once on the host, the
+// rest kept apart from the worker's log.
+class RecordingStopFront : public engine::IStopFront {
+public:
+    explicit RecordingStopFront(RecordingHost &host) : host_(host) {}
+
+    void showOverlays(const OverlayState &state) override { overlays.push_back(state); }
+    void markRowStopped(int row) override
+    {
+        if (row < host_.rowCount())
+            host_.states.at(size_t(row)) = QStringLiteral("stopped");
+    }
+    void setProgress(int percent) override { progress.push_back(percent); }
+    void launch(const QString &commandLine, int showCode) override
+    {
+        launched.push_back(commandLine + QLatin1Char(' ') + QString::number(showCode));
+    }
+
+    std::vector<OverlayState> overlays;
+    std::vector<int> progress;
+    std::vector<QString> launched;
+
+private:
+    RecordingHost &host_;
 };
 
 // What a scripted source delivers.

@@ -20,9 +20,9 @@ TEST(FileList, SizeText)
 
 TEST(FileList, InvalidFileMessagePerCommand)
 {
-    EXPECT_EQ(engine::invalidFileMessage(JobToMp3, QStringLiteral("/x/song.wav")), "song.wav is not a valid WAV file!");
-    EXPECT_EQ(engine::invalidFileMessage(JobNormalize, QStringLiteral("/x/a.mp3")), "a.mp3 is not a valid MP3 file!");
-    EXPECT_EQ(engine::invalidFileMessage(JobToWav, QStringLiteral("/x/a.ogg")), "a.ogg is not a valid file!");
+    EXPECT_EQ(engine::invalidFileMessage(engine::JobKind::ToMp3, QStringLiteral("/x/song.wav")), "song.wav is not a valid WAV file!");
+    EXPECT_EQ(engine::invalidFileMessage(engine::JobKind::Normalize, QStringLiteral("/x/a.mp3")), "a.mp3 is not a valid MP3 file!");
+    EXPECT_EQ(engine::invalidFileMessage(engine::JobKind::ToWav, QStringLiteral("/x/a.ogg")), "a.ogg is not a valid file!");
 }
 
 class Examine : public ::testing::Test {

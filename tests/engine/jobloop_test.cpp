@@ -1,7 +1,6 @@
+#include "engine/frontend.h"
 #include "engine/globals.h"
-#include "engine/threadmp3normalize.h"
-#include "engine/threadmp3towav.h"
-#include "engine/threadwavtomp3.h"
+#include "engine/jobworker.h"
 #include "fakes.h"
 #include "settings/inifile.h"
 #include "support/temp_config.h"
@@ -63,28 +62,23 @@ protected:
         return path;
     }
 
-    template <class Worker>
-    void run(std::atomic<bool> &runningFlag)
+    void run(engine::JobKind kind)
     {
-        runningFlag = true;
-        worker = std::make_unique<Worker>(rig.context);
+        engine::markJobStarted(kind);
+        worker = engine::createWorker(kind, rig.context);
         worker->start();
         ASSERT_TRUE(worker->wait(20000));
         EXPECT_FALSE(IsConverting.load());
-        EXPECT_FALSE(runningFlag.load());
+        EXPECT_FALSE(engine::jobKindInfo(kind).running->load());
     }
 
-    // Stop as the window does it, when the progress of a file reaches percent.
+    // Stop, when the progress of a file reaches percent.
     void stopAt(int percent)
     {
         rig.host.onProgress = [this, percent](int p) {
             if (p < percent || worker->stopRequested())
                 return;
-            worker->requestStop();
-            IsConverting = false;
-            rig.host.states.at(size_t(CurrentIndex.load())) = QStringLiteral("stopped");
-            rig.reader.CloseFile();
-            rig.writer.CloseFile();
+            engine::stopBatch(worker->kind(), stopFront, rig.context, [this] { worker->requestStop(); });
         };
     }
 
@@ -94,17 +88,18 @@ protected:
     TempConfig config;
     QString out;
     FakeRig rig;
+    RecordingStopFront stopFront{rig.host};
     std::unique_ptr<JobWorker> worker;
 };
 
 TEST_F(JobLoop, OneFileRunsEveryStepInOrder)
 {
     const QString a = addSource(QStringLiteral("a.mp3"));
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     const std::string wav = (out + QStringLiteral("/a.wav")).toStdString();
     EXPECT_EQ(rig.log.lines(),
               (Lines{"readtags " + a.toStdString(), "reader open " + a.toStdString(), "reader configure 0 3",
-                     "writer waveformat 44100 2 16", "state 0 Converting", "process", "process",
+                     "writer waveformat 44100 2 16", "state 0 Converting",
                      "writer create " + wav, "writer inputformat 44100 2", "progress 0", "reader read 88200",
                      "writer write 88200", "progress 100", "reader close", "writer close",
                      "progress 0", "writetags " + wav, "state 0 finish", WavIdle, launchLine()}));
@@ -112,7 +107,7 @@ TEST_F(JobLoop, OneFileRunsEveryStepInOrder)
 
 TEST_F(JobLoop, EmptyListClearsFlagsResetsOverlaysAndOpensFolder)
 {
-    run<TThreadWavtoMp3>(ToMp3Running);
+    run(engine::JobKind::ToMp3);
     EXPECT_EQ(rig.log.lines(), (Lines{Mp3Idle, "progress 0", launchLine()}));
 }
 
@@ -121,7 +116,7 @@ TEST_F(JobLoop, MovedSourceEndsTheBatch)
     addSource(QStringLiteral("a.mp3"));
     addSource(QStringLiteral("b.mp3"), false);
     addSource(QStringLiteral("c.mp3"));
-    run<TThreadMP3Normalize>(NormalizeRunning);
+    run(engine::JobKind::Normalize);
     EXPECT_EQ(state(0), "finish");
     EXPECT_EQ(state(1), "unconvert");
     EXPECT_EQ(state(2), "unconvert");
@@ -137,7 +132,7 @@ TEST_F(JobLoop, OverwriteNoKeepsRowAndFile)
     addSource(QStringLiteral("b.mp3"));
     const QString existing = out + QStringLiteral("/a.wav");
     writeFile(existing, "old");
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("ask "), Lines{"ERROR|" + existing.toStdString() + " is already exist.Overwrite?"});
     EXPECT_EQ(readAll(existing), "old");
     EXPECT_EQ(state(0), "unconvert");
@@ -153,7 +148,7 @@ TEST_F(JobLoop, OverwriteYesClearsOnlyTheReadOnlyAttribute)
     QFile::setPermissions(existing, readOnly);
     const auto modeBits = [&] { return QFile::permissions(existing) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser); };
     rig.host.answers = {true};
-    run<TThreadWavtoMp3>(ToMp3Running);
+    run(engine::JobKind::ToMp3);
     EXPECT_EQ(readAll(existing), "new output");
     EXPECT_EQ(modeBits(), readOnly | QFileDevice::WriteOwner);
     EXPECT_EQ(state(0), "finish");
@@ -164,7 +159,7 @@ TEST_F(JobLoop, SourceThatCannotBeOpenedFails)
     const QString a = addSource(QStringLiteral("a.mp3"));
     addSource(QStringLiteral("b.mp3"));
     rig.reader.sources[a].openFails = true;
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|Failed to open file " + a.toStdString()});
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "finish");
@@ -172,7 +167,7 @@ TEST_F(JobLoop, SourceThatCannotBeOpenedFails)
 
 struct NameCase {
     const char *name;
-    int kind;
+    engine::JobKind kind;
     const char *output;
 };
 
@@ -187,19 +182,15 @@ TEST_P(OutputNames, LastExtensionReplacedByTheJobsEnding)
 {
     addSource(QStringLiteral("take.1.mp3"));
     addSource(QStringLiteral("noext"));
-    switch (GetParam().kind) {
-    case JobToWav: run<TThreadMp3toWav>(ToWavRunning); break;
-    case JobToMp3: run<TThreadWavtoMp3>(ToMp3Running); break;
-    default: run<TThreadMP3Normalize>(NormalizeRunning); break;
-    }
+    run(GetParam().kind);
     const std::string ending = GetParam().output;
     EXPECT_EQ(rig.log.with("writer create "),
               (Lines{out.toStdString() + "/take.1" + ending, out.toStdString() + "/noext" + ending}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, OutputNames,
-                         ::testing::Values(NameCase{"ToWav", JobToWav, ".wav"}, NameCase{"ToMp3", JobToMp3, ".mp3"},
-                                           NameCase{"Normalize", JobNormalize, "_NOM.mp3"}),
+                         ::testing::Values(NameCase{"ToWav", engine::JobKind::ToWav, ".wav"}, NameCase{"ToMp3", engine::JobKind::ToMp3, ".mp3"},
+                                           NameCase{"Normalize", engine::JobKind::Normalize, "_NOM.mp3"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JobLoop, UnsupportedFormatEndsTheBatchAndFailsTheRow)
@@ -208,7 +199,7 @@ TEST_F(JobLoop, UnsupportedFormatEndsTheBatchAndFailsTheRow)
     addSource(QStringLiteral("b.wav"));
     addSource(QStringLiteral("c.wav"));
     rig.writer.formatSupported = false;
-    run<TThreadWavtoMp3>(ToMp3Running);
+    run(engine::JobKind::ToMp3);
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR|Not support this MP3 format"});
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "unconvert");
@@ -224,11 +215,13 @@ TEST_F(JobLoop, StopDuringAFileLeavesTheRowStopped)
     addSource(QStringLiteral("a.mp3"), true, 10);
     addSource(QStringLiteral("b.mp3"), true, 10);
     stopAt(40);
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(state(0), "stopped");
     EXPECT_EQ(state(1), "unconvert");
     EXPECT_TRUE(rig.log.with("writetags ").empty());
+    // Stop opens the folder; the worker then opens none.
     EXPECT_TRUE(rig.log.with("launch ").empty());
+    EXPECT_EQ(stopFront.launched, std::vector<QString>{QStringLiteral("explorer ") + out + QStringLiteral(" 3")});
     EXPECT_EQ(rig.log.with("reader read ").size(), 2u);
     EXPECT_EQ(rig.log.lines().back(), WavIdle);
 }
@@ -239,7 +232,7 @@ TEST_F(JobLoop, SourceAndOutputTheSameFileIsNotTouched)
     const QString a = addSource(QStringLiteral("a.wav"));
     addSource(QStringLiteral("b.mp3"));
     const QByteArray before = readAll(a);
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|Failed to create Wavfile " + a.toStdString()});
     EXPECT_EQ(rig.log.with("writer create ").size(), 1u);
     EXPECT_TRUE(rig.log.with("ask ").empty());
@@ -252,7 +245,7 @@ TEST_F(JobLoop, DeclinedReadErrorFailsTheRowWithoutTags)
 {
     const QString a = addSource(QStringLiteral("a.mp3"));
     rig.reader.sources[a].readErrors = {0};
-    run<TThreadMP3Normalize>(NormalizeRunning);
+    run(engine::JobKind::Normalize);
     EXPECT_EQ(rig.log.with("ask "), Lines{"ERROR!|File read error!Continue?"});
     EXPECT_EQ(state(0), "failed");
     EXPECT_TRUE(rig.log.with("writetags ").empty());
@@ -263,7 +256,7 @@ TEST_F(JobLoop, OutputThatCannotBeFinishedFails)
 {
     addSource(QStringLiteral("a.mp3"));
     rig.writer.closeFails = true;
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|Failed to create Wavfile " + out.toStdString() + "/a.wav"});
     EXPECT_EQ(state(0), "failed");
     EXPECT_TRUE(rig.log.with("writetags ").empty());
@@ -274,7 +267,7 @@ TEST_F(JobLoop, ThrowingComponentFailsTheRowAndEndsIdle)
     const QString a = addSource(QStringLiteral("a.mp3"));
     addSource(QStringLiteral("b.mp3"));
     rig.reader.sources[a].throwOnRead = 0;
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "unconvert");
     EXPECT_TRUE(rig.reader.closed);
@@ -291,13 +284,13 @@ TEST_F(JobLoop, WmaBlocksDecidedPerRow)
         s.length = 88200;
         s.duration = 2000;
     }
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("reader read "), (Lines{"88200", "44100", "44100"}));
 }
 
 struct EncoderCase {
     const char *name;
-    int kind;
+    engine::JobKind kind;
     const char *settings;
     Lines calls; // encoder calls and the format test, in order
 };
@@ -316,10 +309,7 @@ TEST_P(EncoderSettings, AppliedInOrder)
     for (const QString &pair : pairs)
         ini.WriteString(QStringLiteral("mp3option"), pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     addSource(QStringLiteral("a.wav"));
-    if (GetParam().kind == JobToMp3)
-        run<TThreadWavtoMp3>(ToMp3Running);
-    else
-        run<TThreadMP3Normalize>(NormalizeRunning);
+    run(GetParam().kind);
     Lines calls;
     for (const std::string &line : rig.log.lines())
         if (line.rfind("encoder ", 0) == 0 || line.rfind("writer supported ", 0) == 0)
@@ -330,16 +320,16 @@ TEST_P(EncoderSettings, AppliedInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Keys, EncoderSettings,
     ::testing::Values(
-        EncoderCase{"EncodeDefaults", JobToMp3, "",
+        EncoderCase{"EncodeDefaults", engine::JobKind::ToMp3, "",
                     {"encoder samplerate 44100", "encoder mode 2", "encoder bitrate 8", "encoder quality 9",
                      "writer supported 44100 8 2"}},
-        EncoderCase{"NormalizeDefaults", JobNormalize, "",
+        EncoderCase{"NormalizeDefaults", engine::JobKind::Normalize, "",
                     {"encoder samplerate 44100", "encoder mode 3", "encoder bitrate 8", "encoder flag 1",
                      "encoder quality 9"}},
-        EncoderCase{"LowQualityMono", JobToMp3, "QUICKMODE=Low quality;mode=0;samplerate=22050;bitrate=128",
+        EncoderCase{"LowQualityMono", engine::JobKind::ToMp3, "QUICKMODE=Low quality;mode=0;samplerate=22050;bitrate=128",
                     {"encoder samplerate 22050", "encoder mode 1", "encoder bitrate 128", "encoder quality 0",
                      "writer supported 22050 128 1"}},
-        EncoderCase{"CustomerMakesNoQualityCall", JobNormalize, "QuickMode=Customer;mode=1",
+        EncoderCase{"CustomerMakesNoQualityCall", engine::JobKind::Normalize, "QuickMode=Customer;mode=1",
                     {"encoder samplerate 44100", "encoder mode 2", "encoder bitrate 8", "encoder flag 1"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -368,7 +358,7 @@ TEST_P(WavFormat, FormatAndNormalisation)
     SourceScript &s = rig.reader.sources[addSource(QStringLiteral("a.ogg"))];
     s.outFrequency = 22050;
     s.outChannels = 1;
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("writer waveformat "), Lines{GetParam().waveFormat});
     EXPECT_EQ(!rig.log.with("normalize ").empty(), GetParam().normalised);
 }
@@ -387,7 +377,7 @@ TEST_F(JobLoop, EncodeNormalizeSwitchOffStillFades)
     ini.WriteBool(QStringLiteral("mp3option"), QStringLiteral("normalize"), false);
     ini.WriteBool(QStringLiteral("mp3option"), QStringLiteral("fade"), true);
     addSource(QStringLiteral("a.wav"));
-    run<TThreadWavtoMp3>(ToMp3Running);
+    run(engine::JobKind::ToMp3);
     EXPECT_TRUE(rig.log.with("normalize ").empty());
     EXPECT_FALSE(rig.log.with("fade ").empty());
 }
@@ -403,7 +393,7 @@ TEST_F(JobLoop, NormalizeSavedMidFileAppliesFromTheNextBlock)
         if (percent == 40)
             settings::TIniFile().WriteString(QStringLiteral("wavoption"), QStringLiteral("normalize"), QStringLiteral("yes"));
     };
-    run<TThreadMp3toWav>(ToWavRunning);
+    run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("normalize ").size(), 3u);
 }
 
@@ -414,7 +404,7 @@ TEST_F(JobLoop, MissingOutputParentFailsEachRow)
     settings::TIniFile().WriteString(QStringLiteral("Mp3Option"), QStringLiteral("Dir"), dir);
     addSource(QStringLiteral("song.wav"));
     addSource(QStringLiteral("tune.wav"));
-    run<TThreadWavtoMp3>(ToMp3Running);
+    run(engine::JobKind::ToMp3);
     EXPECT_EQ(rig.log.with("message "), (Lines{"ERROR!|Failed to open file" + dir.toStdString() + "/song.mp3",
                                                "ERROR!|Failed to open file" + dir.toStdString() + "/tune.mp3"}));
     EXPECT_EQ(state(0), "failed");

@@ -1,18 +1,16 @@
-#include "batchoptions.h"
-
-#include "engine/globals.h"
+#include "batch/batchoptions.h"
 
 namespace {
 
-int jobKindOf(const QString &command)
+engine::JobKind jobKindOf(const QString &command)
 {
     if (command == QLatin1String("towav"))
-        return JobToWav;
+        return engine::JobKind::ToWav;
     if (command == QLatin1String("tomp3"))
-        return JobToMp3;
+        return engine::JobKind::ToMp3;
     if (command == QLatin1String("normalize"))
-        return JobNormalize;
-    return JobNone;
+        return engine::JobKind::Normalize;
+    return engine::JobKind::None;
 }
 
 bool setAnswer(BatchOptions &options, BatchOptions::Answer answer, QString *error)
@@ -48,7 +46,7 @@ std::optional<BatchOptions> parseBatchArguments(const QStringList &arguments, QS
         return std::nullopt;
     }
     options.jobKind = jobKindOf(arguments.first());
-    if (options.jobKind == JobNone) {
+    if (options.jobKind == engine::JobKind::None) {
         *error = QStringLiteral("unknown command: ") + arguments.first();
         return std::nullopt;
     }

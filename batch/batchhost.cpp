@@ -1,4 +1,4 @@
-#include "batchhost.h"
+#include "batch/batchhost.h"
 
 #include "engine/globals.h"
 #include "platform/console.h"
@@ -108,10 +108,6 @@ bool BatchHost::readAnswer()
         return false;
     const QString word = QString::fromStdString(answer).trimmed().toLower();
     return word == QLatin1String("y") || word == QLatin1String("yes");
-}
-
-void BatchHost::processMessages()
-{
 }
 
 void BatchHost::launch(const QString &commandLine, int showCode)

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/jobkind.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -7,7 +9,7 @@
 struct BatchOptions {
     enum class Answer { Ask, Yes, No };
 
-    int jobKind = 0;      // JobNormalize, JobToWav or JobToMp3
+    engine::JobKind jobKind = engine::JobKind::None;
     QString settingsFile; // empty: the user's settings file
     Answer answer = Answer::Ask;
     bool openFolder = false;

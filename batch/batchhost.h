@@ -1,5 +1,5 @@
 #pragma once
-#include "batchoptions.h"
+#include "batch/batchoptions.h"
 #include "engine/filelist.h"
 #include "engine/ijobhost.h"
 
@@ -22,7 +22,6 @@ public:
     void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;
-    void processMessages() override;
     void launch(const QString &commandLine, int showCode) override;
 
     // True when every row ended "finish".

@@ -1,15 +1,11 @@
 // sonvera-batch: the conversion jobs without a window.
-#include "batchhost.h"
-#include "batchoptions.h"
+#include "batch/batchhost.h"
+#include "batch/batchoptions.h"
 
 #include "components/audio/factory.h"
-#include "engine/filelist.h"
+#include "engine/frontend.h"
 #include "engine/globals.h"
-#include "engine/threadmp3normalize.h"
-#include "engine/threadmp3towav.h"
-#include "engine/threadwavtomp3.h"
-#include "platform/launch.h"
-#include "platform/paths.h"
+#include "engine/jobworker.h"
 #include "settings/inifile.h"
 
 #include <QCoreApplication>
@@ -45,57 +41,22 @@ struct Components {
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
 };
 
-// The rows as the window's launch commands make them; invalid files reported and left out.
-std::vector<engine::ListRow> listFiles(components::IAudioFile &reader, const BatchOptions &options, bool *allValid)
-{
-    std::vector<engine::ListRow> rows;
-    *allValid = true;
-    for (const QString &path : options.files) {
-        std::optional<engine::ListRow> row;
-        try {
-            row = engine::examineFile(reader, path);
-        } catch (const engine::FileSizeError &) {
-        }
-        if (row) {
-            rows.push_back(*row);
-        } else {
-            printError(engine::invalidFileMessage(options.jobKind, path));
-            *allValid = false;
-        }
+// Ctrl-C's Stop: the batch's lines, at once.
+class StopFront : public engine::IStopFront {
+public:
+    explicit StopFront(IJobHost &host) : host_(host) {}
+    void showOverlays(const OverlayState &state) override { host_.resetOverlays(state.names, state.calls); }
+    void markRowStopped(int row) override
+    {
+        if (row < host_.rowCount()) // past the last row the batch is ending anyway
+            host_.setRowState(row, engine::StateStopped);
     }
-    engine::sortRows(rows);
-    return rows;
-}
+    void setProgress(int percent) override { host_.setProgress(percent); }
+    void launch(const QString &commandLine, int showCode) override { host_.launch(commandLine, showCode); }
 
-std::unique_ptr<JobWorker> makeWorker(int jobKind, const JobContext &context)
-{
-    switch (jobKind) {
-    case JobToWav:
-        ToWavRunning = true;
-        return std::make_unique<TThreadMp3toWav>(context);
-    case JobToMp3:
-        ToMp3Running = true;
-        return std::make_unique<TThreadWavtoMp3>(context);
-    default:
-        NormalizeRunning = true;
-        return std::make_unique<TThreadMP3Normalize>(context);
-    }
-}
-
-// What the window's Stop does, for Ctrl-C.
-void stop(JobWorker &worker, const JobContext &context)
-{
-    worker.requestStop();
-    IsConverting = false;
-    if (CurrentIndex.load() < context.host->rowCount()) // past the last row the batch is ending anyway
-        context.host->setRowState(CurrentIndex.load(), engine::StateStopped);
-    context.reader->CloseFile();
-    context.writer->CloseFile();
-    context.host->setProgress(0);
-    const QString section = worker.kind() == JobToWav ? QStringLiteral("WavOption") : QStringLiteral("Mp3Option");
-    const QString directory = settings::TIniFile().ReadString(section, QStringLiteral("Dir"), platform::defaultOutputDirectory());
-    context.host->launch(QStringLiteral("explorer ") + directory, platform::ShowMaximized);
-}
+private:
+    IJobHost &host_;
+};
 
 int runBatch(const BatchOptions &options)
 {
@@ -105,22 +66,27 @@ int runBatch(const BatchOptions &options)
     parts.reader->SetWmaFormatEnabled(true);
     parts.writer->SetWmaFormatEnabled(true);
 
-    bool allValid = false;
-    std::vector<engine::ListRow> rows = listFiles(*parts.reader, options, &allValid);
+    bool allValid = true;
+    std::vector<engine::ListRow> rows =
+        engine::examineChosenFiles(*parts.reader, options.files, options.jobKind, [&](const QString &message) {
+            printError(message);
+            allValid = false;
+        });
     if (rows.empty())
         return ExitIncomplete;
 
     BatchHost host(std::move(rows), options);
     const JobContext context{&host, parts.reader.get(), parts.writer.get(), parts.transform.get(),
                              parts.information.get()};
-    JobKind = options.jobKind;
-    std::unique_ptr<JobWorker> worker = makeWorker(options.jobKind, context);
+    engine::markJobStarted(options.jobKind);
+    std::unique_ptr<JobWorker> worker = engine::createWorker(options.jobKind, context);
     QObject::connect(worker.get(), &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
 
+    StopFront stopFront(host);
     QTimer interruptPoll;
     QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
         if (interrupted.exchange(false) && worker->isRunning() && !worker->stopRequested())
-            stop(*worker, context);
+            engine::stopBatch(options.jobKind, stopFront, context, [&] { worker->requestStop(); });
     });
     interruptPoll.start(50);
     std::signal(SIGINT, onInterrupt);

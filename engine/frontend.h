@@ -1,0 +1,49 @@
+#pragma once
+// What the window and the batch tool do alike around a batch: list the chosen
+// files, start the worker and stop it.
+#include "components/audio/iaudiofile.h"
+#include "engine/filelist.h"
+#include "engine/jobcontext.h"
+#include "engine/jobkind.h"
+#include "engine/overlays.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class JobWorker;
+
+namespace engine {
+
+// The rows of the chosen files the reader accepts, sorted by file name. Each
+// other file's message goes to reportInvalid as soon as it was tested; a file
+// that cannot even be read for its size counts as invalid too.
+std::vector<ListRow> examineChosenFiles(components::IAudioFile &reader, const QStringList &files, JobKind kind,
+                                        const std::function<void(const QString &message)> &reportInvalid);
+
+// Records the kind and its running flag before the worker starts.
+void markJobStarted(JobKind kind);
+
+// The worker of a job, not yet started.
+std::unique_ptr<JobWorker> createWorker(JobKind kind, const JobContext &context);
+
+// What Stop changes in a front end, called on that front end's thread.
+class IStopFront {
+public:
+    virtual ~IStopFront() = default;
+    virtual void showOverlays(const OverlayState &state) = 0;
+    // The row reads "stopped", and the worker's changes still on their way
+    // must not overwrite it. Past the last row it does nothing.
+    virtual void markRowStopped(int row) = 0;
+    virtual void setProgress(int percent) = 0;
+    virtual void launch(const QString &commandLine, int showCode) = 0;
+};
+
+// The Stop command: the idle overlays, the worker's stop request, the current
+// row "stopped", both audio files closed (the output stays a valid, shorter
+// file), the bar emptied and the job's output folder opened.
+void stopBatch(JobKind kind, IStopFront &front, const JobContext &context,
+               const std::function<void()> &requestWorkerStop);
+
+} // namespace engine
