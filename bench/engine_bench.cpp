@@ -69,9 +69,9 @@ void useSettings(const QString &outDir)
     const QString ini = outDir + QStringLiteral("/engine_bench.ini");
     settings::TIniFile::setDefaultPath(ini);
     settings::TIniFile file;
-    file.WriteString(QStringLiteral("WavOption"), QStringLiteral("Dir"), outDir);
-    file.WriteBool(QStringLiteral("WavOption"), QStringLiteral("Fade"), false);
-    file.WriteString(QStringLiteral("WavOption"), QStringLiteral("Format"), QStringLiteral("CD quality"));
+    file.write(settings::key::WavDir, outDir);
+    file.write(settings::key::WavFade, false);
+    file.write(settings::key::WavFormat, QStringLiteral("CD quality"));
 }
 
 QString outputOf(const QString &source, const QString &outDir)

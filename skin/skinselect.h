@@ -18,7 +18,7 @@ inline const QString SkinFileFilter = QStringLiteral("Skin files(*.skn)|*.skn");
 QString numberedSkinFile(int n);
 
 // Chooses and loads the main window's skin, and keeps the stored choice in
-// the settings file ("basic": "skin", "skin name").
+// the settings file (the "skin" and "skin name" keys).
 class SkinSelector {
 public:
     // changed runs after every skin command, once the new skin is applied.
