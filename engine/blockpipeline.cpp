@@ -48,8 +48,13 @@ std::int64_t BlockPipeline::nextBlockSize(std::int64_t blockSize, std::int32_t r
 bool BlockPipeline::fadesOut(std::int64_t blockSize, std::int32_t readPosition, std::int32_t length,
                              const JobSettings &settings)
 {
-    return settings.fadeEnabled && readPosition != 0
-        && beyondTailThreshold(blockSize, readPosition, length, settings);
+    if (!settings.fadeEnabled || readPosition == 0)
+        return false;
+    if (beyondTailThreshold(blockSize, readPosition, length, settings))
+        return true;
+    // Below two seconds the threshold never exceeds the block, so the user's
+    // fade-out would be dropped: the block that reaches the end fades instead.
+    return settings.fadeOutSeconds < 2 && std::int64_t(readPosition) + blockSize >= length;
 }
 
 PipelineEnd BlockPipeline::run(bool wmaSource)

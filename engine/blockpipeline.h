@@ -35,7 +35,9 @@ public:
     static std::int64_t nextBlockSize(std::int64_t blockSize, std::int32_t readPosition,
                                       std::int32_t length, std::int32_t framesPerSecond,
                                       const JobSettings &settings);
-    // True when the block of that size at that position is faded out.
+    // True when the block of that size at that position is faded out: the
+    // stretched last block, or with a fade-out under two seconds the block
+    // that reaches the end.
     static bool fadesOut(std::int64_t blockSize, std::int32_t readPosition, std::int32_t length,
                          const JobSettings &settings);
 

@@ -44,7 +44,7 @@ inline constexpr BoolKey Mp3Fade{Mp3Section, "fade", true};
 inline constexpr IntKey Mp3FadeIn{Mp3Section, "fade in", 10};
 inline constexpr IntKey Mp3FadeOut{Mp3Section, "fade out", 20};
 inline constexpr TextKey Mp3QuickMode{Mp3Section, "quickmode", "high quality"};
-inline constexpr IntKey Mp3Bitrate{Mp3Section, "bitrate", 8};
+inline constexpr IntKey Mp3Bitrate{Mp3Section, "bitrate", 0}; // 0: the encoder's own choice
 inline constexpr IntKey Mp3SampleRate{Mp3Section, "samplerate", 44100};
 
 // The window's skin.

@@ -122,6 +122,15 @@ TEST_F(EndToEnd, EncodesWavToMp3WithTags)
     EXPECT_EQ(host.states, (std::vector<QString>{"finish", "finish"}));
 }
 
+// Without a bit rate the encoder chooses (128 kbit/s at 44.1 kHz stereo), not
+// the 32 kbit/s that 8 snaps to.
+TEST_F(EndToEnd, MissingBitrateLetsTheEncoderChoose)
+{
+    write("Mp3Option", "bitrate", QStringLiteral("unset")); // unreadable reads as missing
+    run(engine::JobKind::Normalize, {testMedia(QStringLiteral("cbr.mp3"))});
+    EXPECT_EQ(probe(output(QStringLiteral("cbr_NOM.mp3")))[QStringLiteral("bit_rate")], "128000");
+}
+
 TEST_F(EndToEnd, NormalizesMp3IntoNomFileWithTags)
 {
     write("Mp3Option", "normalizesize", QStringLiteral("80"));

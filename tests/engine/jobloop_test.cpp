@@ -321,16 +321,16 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, EncoderSettings,
     ::testing::Values(
         EncoderCase{"EncodeDefaults", engine::JobKind::ToMp3, "",
-                    {"encoder samplerate 44100", "encoder mode 2", "encoder bitrate 8", "encoder quality 9",
-                     "writer supported 44100 8 2"}},
+                    {"encoder samplerate 44100", "encoder mode 2", "encoder bitrate 0", "encoder quality 9",
+                     "writer supported 44100 0 2"}},
         EncoderCase{"NormalizeDefaults", engine::JobKind::Normalize, "",
-                    {"encoder samplerate 44100", "encoder mode 3", "encoder bitrate 8", "encoder flag 1",
+                    {"encoder samplerate 44100", "encoder mode 3", "encoder bitrate 0", "encoder flag 1",
                      "encoder quality 9"}},
         EncoderCase{"LowQualityMono", engine::JobKind::ToMp3, "QUICKMODE=Low quality;mode=0;samplerate=22050;bitrate=128",
                     {"encoder samplerate 22050", "encoder mode 1", "encoder bitrate 128", "encoder quality 0",
                      "writer supported 22050 128 1"}},
         EncoderCase{"CustomerMakesNoQualityCall", engine::JobKind::Normalize, "QuickMode=Customer;mode=1",
-                    {"encoder samplerate 44100", "encoder mode 2", "encoder bitrate 8", "encoder flag 1"}}),
+                    {"encoder samplerate 44100", "encoder mode 2", "encoder bitrate 0", "encoder flag 1"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct WavCase {

@@ -24,7 +24,7 @@ std::map<QString, QString> probe(const QString &path)
         QStringLiteral("ffprobe"),
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
          QStringLiteral("-show_entries"),
-         QStringLiteral("stream=codec_name,sample_rate,channels,bits_per_sample:format=duration:format_tags=title"),
+         QStringLiteral("stream=codec_name,sample_rate,channels,bits_per_sample,bit_rate:format=duration:format_tags=title"),
          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
     std::map<QString, QString> fields;
     for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
