@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QThread>
 #include <QTreeWidget>
@@ -314,6 +315,10 @@ void Tfm_main::ToMP3Click()
 
 void Tfm_main::runJobCommand(engine::JobKind kind)
 {
+    // A command already waits for the stopped worker; a second one would
+    // start its own batch under the first one's feet.
+    if (waitingForWorker_)
+        return;
     const engine::JobKindInfo &info = engine::jobKindInfo(kind);
     // A stopped worker may still be finishing its block: its last changes
     // belong to the old list, and the new job starts only after it ended.
@@ -383,6 +388,7 @@ void Tfm_main::waitForWorkerEnd()
 {
     if (!activeWorker_)
         return;
+    const QScopedValueRollback<bool> waiting(waitingForWorker_, true);
     QEventLoop loop;
     connect(this, &Tfm_main::workerEnded, &loop, &QEventLoop::quit);
     loop.exec();

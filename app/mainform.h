@@ -116,6 +116,7 @@ private:
     QPointer<QThread> activeWorker_; // until its end has reached the window thread
     std::unique_ptr<WindowJobHost> host_;
     bool stopRequested_ = false;
+    bool waitingForWorker_ = false; // a job command waits for the stopped worker
 
     QPointer<QDialog> fm_mp3settings, fm_wavsettings;
     QPointer<Tfm_about> fm_about;

@@ -2,6 +2,7 @@
 #include "tests/app/window_fixture.h"
 
 #include <QProgressBar>
+#include <QTimer>
 
 namespace {
 
@@ -95,6 +96,25 @@ TEST_F(JobHostTest, ANewJobRightAfterStopWaitsForTheStoppedWorker)
     // The stopped worker's end came first; the new job's running state last.
     EXPECT_EQ(skin->visibility.mid(4), (QStringList{"stop_disable hidden", "tomp3_click shown", "normalize_disable shown",
                                                     "towav_disable shown"}));
+}
+
+// Without overlays the job buttons stay clickable after Stop: a second job
+// click while the first waits for the stopped worker is ignored.
+TEST_F(JobHostTest, AJobClickWhileAnotherWaitsForTheStoppedWorkerIsIgnored)
+{
+    workers->afterStop = [](FakeWorker &) { QThread::msleep(100); };
+    startJob(QStringLiteral("towav"), {source(QStringLiteral("a1.mp3"))});
+    skin->click(QStringLiteral("stop"));
+    QTimer::singleShot(20, window.get(), [this] {
+        startJob(QStringLiteral("normalize"), {source(QStringLiteral("c1.mp3"))});
+    });
+    startJob(QStringLiteral("tomp3"), {source(QStringLiteral("b1.wav")), source(QStringLiteral("b2.wav"))});
+
+    ASSERT_EQ(workers->created.size(), 2u);
+    EXPECT_TRUE(workers->created[1].previousEnded);
+    EXPECT_EQ(workers->created[1].kind, engine::JobKind::ToMp3);
+    EXPECT_EQ(window->suilv_main->topLevelItemCount(), 2);
+    EXPECT_EQ(rowText(0, 0), QStringLiteral("b1.wav"));
 }
 
 TEST_F(JobHostTest, ClosingDuringAQuestionDoesNotHang)
