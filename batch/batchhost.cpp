@@ -6,7 +6,6 @@
 
 #include <QTextStream>
 #include <algorithm>
-#include <iostream>
 #include <string>
 
 namespace {
@@ -103,11 +102,16 @@ bool BatchHost::askYesNo(const QString &text, const QString &title)
 
 bool BatchHost::readAnswer()
 {
-    std::string answer;
-    if (!std::getline(std::cin, answer))
+    const std::optional<std::string> answer = platform::readLineUnless(questionsEnded_);
+    if (!answer)
         return false;
-    const QString word = QString::fromStdString(answer).trimmed().toLower();
+    const QString word = QString::fromStdString(*answer).trimmed().toLower();
     return word == QLatin1String("y") || word == QLatin1String("yes");
+}
+
+void BatchHost::endQuestions()
+{
+    questionsEnded_ = true;
 }
 
 void BatchHost::launch(const QString &commandLine, int showCode)

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
     bool askYesNo(const QString &text, const QString &title) override;
     void launch(const QString &commandLine, int showCode) override;
 
+    // A question waiting on the terminal, and every later one, is answered No
+    // at once: Ctrl-C must not wait for Enter.
+    void endQuestions();
+
     // True when every row ended "finish".
     bool allFinished() const;
 
@@ -39,4 +44,5 @@ private:
     bool barShown_ = false;
     int lastTenth_ = -1;
     QElapsedTimer fileTimer_;
+    std::atomic<bool> questionsEnded_{false};
 };

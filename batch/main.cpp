@@ -9,6 +9,7 @@
 #include "settings/inifile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -67,8 +68,17 @@ int runBatch(const BatchOptions &options)
     parts.writer->SetWmaFormatEnabled(true);
 
     bool allValid = true;
+    QStringList existing;
+    for (const QString &file : options.files) {
+        if (QFileInfo::exists(file)) {
+            existing << file;
+        } else {
+            printError(file + QStringLiteral(" does not exist"));
+            allValid = false;
+        }
+    }
     std::vector<engine::ListRow> rows =
-        engine::examineChosenFiles(*parts.reader, options.files, options.jobKind, [&](const QString &message) {
+        engine::examineChosenFiles(*parts.reader, existing, options.jobKind, [&](const QString &message) {
             printError(message);
             allValid = false;
         });
@@ -85,8 +95,10 @@ int runBatch(const BatchOptions &options)
     StopFront stopFront(host);
     QTimer interruptPoll;
     QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
-        if (interrupted.exchange(false) && worker->isRunning() && !worker->stopRequested())
-            engine::stopBatch(options.jobKind, stopFront, context, [&] { worker->requestStop(); });
+        if (!interrupted.exchange(false) || !worker->isRunning() || worker->stopRequested())
+            return;
+        engine::stopBatch(options.jobKind, stopFront, context, [&] { worker->requestStop(); });
+        host.endQuestions();
     });
     interruptPoll.start(50);
     std::signal(SIGINT, onInterrupt);
@@ -114,6 +126,14 @@ int main(int argc, char **argv)
         printError(QStringLiteral("sonvera-batch: ") + error);
         std::fputs(batchUsage().toLocal8Bit().constData(), stderr);
         return ExitUsage;
+    }
+    // A settings file the user named must be the one used, never the defaults.
+    if (!options->settingsFile.isEmpty()) {
+        const QFileInfo settings(options->settingsFile);
+        if (!settings.isFile() || !settings.isReadable()) {
+            printError(QStringLiteral("sonvera-batch: cannot read the settings file ") + options->settingsFile);
+            return ExitUsage;
+        }
     }
     return runBatch(*options);
 }

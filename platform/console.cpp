@@ -3,13 +3,45 @@
 #ifdef _WIN32
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
 #define SONVERA_ISATTY(fd) _isatty(fd)
 #else
+#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 #define SONVERA_ISATTY(fd) isatty(fd)
 #endif
 
 namespace platform {
+
+namespace {
+
+// How often a wait for input looks at the cancel flag.
+constexpr int PollMilliseconds = 50;
+
+// True when a byte can be read; false once cancelled.
+bool waitForInput(const std::atomic<bool> &cancelled)
+{
+    while (!cancelled.load()) {
+#ifdef _WIN32
+        const DWORD ready = WaitForSingleObject(GetStdHandle(STD_INPUT_HANDLE), PollMilliseconds);
+        if (ready == WAIT_OBJECT_0)
+            return true;
+        if (ready == WAIT_FAILED)
+            return true; // let the read report the end
+#else
+        pollfd input{0, POLLIN, 0};
+        const int ready = ::poll(&input, 1, PollMilliseconds);
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return true; // let the read report the end
+#endif
+    }
+    return false;
+}
+
+} // namespace
 
 bool stdinIsTerminal()
 {
@@ -19,6 +51,29 @@ bool stdinIsTerminal()
 bool stdoutIsTerminal()
 {
     return SONVERA_ISATTY(1) != 0;
+}
+
+// Byte by byte, so that nothing after the line is taken from the next question.
+std::optional<std::string> readLineUnless(const std::atomic<bool> &cancelled)
+{
+    std::string line;
+    for (;;) {
+        if (!waitForInput(cancelled))
+            return std::nullopt;
+        char c = 0;
+#ifdef _WIN32
+        const int got = _read(0, &c, 1);
+#else
+        const ssize_t got = ::read(0, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+#endif
+        if (got <= 0)
+            return line.empty() ? std::nullopt : std::optional<std::string>(line);
+        if (c == '\n')
+            return line;
+        line += c;
+    }
 }
 
 } // namespace platform

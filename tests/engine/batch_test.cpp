@@ -9,6 +9,10 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -137,7 +141,74 @@ TEST_F(Batch, NoKeepsAnExistingOutputYesReplacesIt)
     EXPECT_EQ(probe(existing)[QStringLiteral("codec_name")], "pcm_s16le");
 }
 
+// A settings file the user named must exist; a missing input is named as such.
+TEST_F(Batch, MissingSettingsFileExitsTwoAndMissingInputsAreNamed)
+{
+    const QStringList media{testMedia(QStringLiteral("cbr.mp3"))};
+    const Result noSettings = run(QStringList{QStringLiteral("towav"), QStringLiteral("--settings"),
+                                              config.dir() + QStringLiteral("/missing.ini")} + media);
+    EXPECT_EQ(noSettings.exitCode, 2);
+    EXPECT_TRUE(noSettings.err.contains(QStringLiteral("cannot read the settings file")));
+    EXPECT_FALSE(noSettings.out.contains(QStringLiteral("finish")));
+
+    const Result gone = run(arguments(QStringLiteral("towav"), QStringList{config.dir() + QStringLiteral("/gone.mp3")} + media));
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_TRUE(gone.err.contains(QStringLiteral("gone.mp3 does not exist")));
+    EXPECT_FALSE(gone.err.contains(QStringLiteral("not a valid file")));
+    EXPECT_TRUE(gone.out.contains(QStringLiteral("cbr.mp3: finish")));
+}
+
 #ifndef _WIN32
+// Ctrl-C while the tool waits on the terminal for an answer ends the wait at
+// once, like Stop, and keeps the existing output.
+TEST_F(Batch, InterruptAtAQuestionEndsTheWait)
+{
+    const QString existing = output(QStringLiteral("cbr.wav"));
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+    std::vector<QByteArray> args{QByteArrayLiteral(SONVERA_BINARY_DIR "/sonvera-batch")};
+    for (const QString &a : arguments(QStringLiteral("towav"), {testMedia(QStringLiteral("cbr.mp3"))}))
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    QByteArray seen;
+    pollfd readable{terminal, POLLIN, 0};
+    while (!seen.contains("[y/N]") && ::poll(&readable, 1, 60000) > 0) {
+        char buffer[512];
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        seen.append(buffer, int(got));
+    }
+    ASSERT_TRUE(seen.contains("[y/N]")) << seen.toStdString();
+    ::kill(pid, SIGINT);
+
+    int status = -1;
+    for (int waited = 0; waited < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++waited)
+        ::usleep(50000);
+    const bool ended = WIFEXITED(status);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(terminal);
+    ASSERT_TRUE(ended) << "still waiting for Enter after Ctrl-C";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(contents(existing), "keep me");
+}
+
 TEST_F(Batch, InterruptStopsWithAValidShorterFile)
 {
     const QString source = config.dir() + QStringLiteral("/long.wav");
