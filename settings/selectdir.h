@@ -32,13 +32,19 @@ public:
     void reject() override;
 
 protected:
+    // The folder tree exists only while the chooser is shown: its model
+    // watches every folder it listed, and a hidden chooser must cost nothing.
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void createModel();
     QModelIndex reveal(const QString &path);
+    void scrollToTarget();
 
-    QFileSystemModel *folders_;
-    bool homeRevealed_ = false;
+    QFileSystemModel *folders_ = nullptr;
+    QString chosen_;  // the selected folder, kept while the tree is gone
+    QString target_;  // the folder the tree shows when it opens
 };
 
 // Shows the chooser modally; a reported folder replaces the edit's text,

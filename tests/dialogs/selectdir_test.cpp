@@ -5,6 +5,7 @@
 #include "settings/wavsetting.h"
 
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,6 +81,34 @@ TEST_F(Chooser, ARightClickSelectsTheFolderUnderThePointer)
     const QModelIndex music = tree->currentIndex().parent();
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(music).center());
     EXPECT_EQ(chooser.selectedFolder(), folder("music"));
+}
+
+// A hidden chooser keeps no folder tree, so nothing watches the user's
+// folders; shown again it opens at the chosen folder, far down a long list.
+TEST_F(Chooser, WatchesOnlyWhileShownAndReopensAtTheChosenFolder)
+{
+    for (int i = 0; i < 80; ++i)
+        QDir(folders.path()).mkpath(QStringLiteral("f%1/inner").arg(i, 2, 10, QLatin1Char('0')));
+    whenModal([this] {
+        EXPECT_NE(chooser.findChild<QFileSystemModel *>(), nullptr);
+        chooser.selectFolder(folder("f79/inner"));
+        chooser.suibtn_ok->click();
+    });
+    mp3.suibtn_electdirectory->click();
+    EXPECT_EQ(chooser.findChild<QFileSystemModel *>(), nullptr);
+
+    bool inView = false;
+    whenModal([this, &inView] {
+        QTreeView *tree = chooser.stview_selectdir;
+        inView = QTest::qWaitFor([tree] {
+            const QRect row = tree->visualRect(tree->currentIndex());
+            return row.isValid() && tree->viewport()->rect().contains(row.center());
+        }, 5000);
+        EXPECT_EQ(chooser.selectedFolder(), folder("f79/inner"));
+        chooser.suiBtn_cancel->click();
+    });
+    wav.suibtn_wavdir->click();
+    EXPECT_TRUE(inView);
 }
 
 } // namespace
