@@ -7,8 +7,9 @@
 
 SonveraApplication::SonveraApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // No display name: the window system would append it to every title, and
+    // the boxes and dialogs are titled exactly "Warning", "MP3 settings", ...
     setApplicationName(QStringLiteral("Sonvera"));
-    setApplicationDisplayName(QStringLiteral("Sonvera"));
     // Every window and the About box take the icon from here; the desktop
     // matches the window to its menu entry by this name.
     setWindowIcon(sonveraIcon());
