@@ -329,14 +329,17 @@ void Tfm_main::runJobCommand(engine::JobKind kind)
         return;
     if (info.repaintBeforeListing)
         repaint();
+    // Each row shows as soon as its file passed, before the next file's box.
     const std::vector<engine::ListRow> rows = engine::examineChosenFiles(
-        *AudioFileRead, files, kind, [this](const QString &message) { showInformation(*messages_, message); });
+        *AudioFileRead, files, kind,
+        {[this](const engine::ListRow &row) { addRow(row); },
+         [this](const QString &message) { showInformation(*messages_, message); }});
     CurrentIndex = int(files.size());
     if (rows.empty())
         return;
+    suilv_main->clear();
     for (const engine::ListRow &row : rows)
-        new QTreeWidgetItem(suilv_main, {row.fileName, row.fullPath, row.sizeText, row.sampleRateText, row.channelText,
-                                         row.state});
+        addRow(row);
     engine::markJobStarted(kind);
     showOverlays(jobStartOverlays(kind));
     activateWindow();
@@ -444,6 +447,12 @@ void Tfm_main::restoreOverlaysAfterSkinChange()
             return;
         }
     }
+}
+
+void Tfm_main::addRow(const engine::ListRow &row)
+{
+    new QTreeWidgetItem(suilv_main,
+                        {row.fileName, row.fullPath, row.sizeText, row.sampleRateText, row.channelText, row.state});
 }
 
 void Tfm_main::setRowState(int row, const QString &state)

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/jobworkers.h"
+#include "engine/filelist.h"
 #include "engine/overlays.h"
 #include "platform/filechooser.h"
 #include "platform/messageboxes.h"
@@ -93,6 +94,7 @@ private:
     void restoreOverlaysAfterSkinChange();
     void runJobCommand(engine::JobKind kind);
     void launchWorker(engine::JobKind kind, const QStringList &paths);
+    void addRow(const engine::ListRow &row);
     void waitForWorkerEnd();
     JobContext jobContext() const;
     void onWorkerFinished();

@@ -78,10 +78,11 @@ int runBatch(const BatchOptions &options)
         }
     }
     std::vector<engine::ListRow> rows =
-        engine::examineChosenFiles(*parts.reader, existing, options.jobKind, [&](const QString &message) {
-            printError(message);
-            allValid = false;
-        });
+        engine::examineChosenFiles(*parts.reader, existing, options.jobKind,
+                                   {[](const engine::ListRow &) {}, [&](const QString &message) {
+                                        printError(message);
+                                        allValid = false;
+                                    }});
     if (rows.empty())
         return ExitIncomplete;
 

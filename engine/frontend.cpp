@@ -13,7 +13,7 @@
 namespace engine {
 
 std::vector<ListRow> examineChosenFiles(components::IAudioFile &reader, const QStringList &files, JobKind kind,
-                                        const std::function<void(const QString &message)> &reportInvalid)
+                                        const ExamineReport &report)
 {
     std::vector<ListRow> rows;
     for (const QString &path : files) {
@@ -22,10 +22,12 @@ std::vector<ListRow> examineChosenFiles(components::IAudioFile &reader, const QS
             row = examineFile(reader, path);
         } catch (const FileSizeError &) {
         }
-        if (row)
+        if (row) {
             rows.push_back(*row);
-        else
-            reportInvalid(invalidFileMessage(kind, path));
+            report.listed(*row);
+        } else {
+            report.invalid(invalidFileMessage(kind, path));
+        }
     }
     sortRows(rows);
     return rows;

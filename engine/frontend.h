@@ -16,11 +16,16 @@ class JobWorker;
 
 namespace engine {
 
-// The rows of the chosen files the reader accepts, sorted by file name. Each
-// other file's message goes to reportInvalid as soon as it was tested; a file
-// that cannot even be read for its size counts as invalid too.
+// Where the examined files go, in the order chosen, as soon as each is tested.
+struct ExamineReport {
+    std::function<void(const ListRow &row)> listed;
+    // A file the reader refuses; one that cannot even be read for its size too.
+    std::function<void(const QString &message)> invalid;
+};
+
+// The rows of the chosen files the reader accepts, sorted by file name.
 std::vector<ListRow> examineChosenFiles(components::IAudioFile &reader, const QStringList &files, JobKind kind,
-                                        const std::function<void(const QString &message)> &reportInvalid);
+                                        const ExamineReport &report);
 
 // Records the kind and its running flag before the worker starts.
 void markJobStarted(JobKind kind);

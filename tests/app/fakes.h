@@ -154,10 +154,13 @@ public:
     };
     std::vector<Box> shown;
     std::deque<bool> answers;
+    std::function<void()> whileShown; // runs while a message box is up
 
     void message(const QString &text, const QString &caption, Icon icon) override
     {
         shown.push_back({text, caption, icon, false, QThread::currentThread()});
+        if (whileShown)
+            whileShown();
     }
     bool question(const QString &text, const QString &caption, Icon icon) override
     {

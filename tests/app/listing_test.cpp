@@ -38,7 +38,11 @@ TEST_F(ListingTest, AnInvalidFileIsNamedOnceAndLeftOut)
 {
     const QStringList chosen{source(QStringLiteral("one.mp3")), source(QStringLiteral("bad.mp3"), 10, false),
                              source(QStringLiteral("two.mp3"))};
+    int rowsWhileBoxShown = -1;
+    boxes->whileShown = [&] { rowsWhileBoxShown = window->suilv_main->topLevelItemCount(); };
     startJob(QStringLiteral("towav"), chosen);
+    // The file before the invalid one is listed by the time its box shows.
+    EXPECT_EQ(rowsWhileBoxShown, 1);
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].text, QStringLiteral("bad.mp3 is not a valid file!"));
     EXPECT_EQ(boxes->shown[0].caption, QStringLiteral("Information"));
