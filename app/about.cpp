@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -103,10 +104,17 @@ bool Tfm_about::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Leave:
             lbl_webMouseLeave();
             break;
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        // Like a link: pressed on it, and released while still over it.
+        case QEvent::MouseButtonPress:
+            linkPressed_ = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+            break;
+        case QEvent::MouseButtonRelease: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool over = lbl_web->rect().contains(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && std::exchange(linkPressed_, false) && over)
                 lbl_webClick();
             break;
+        }
         default:
             break;
         }

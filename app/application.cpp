@@ -51,7 +51,11 @@ bool KeyHook::eventFilter(QObject *watched, QEvent *event)
 {
     // A key press reaches the window first, then travels through its widgets;
     // looking only at the window sees each press once.
-    if (event->type() == QEvent::KeyPress && watched->isWindowType())
-        handler_(static_cast<QKeyEvent *>(event)->key());
+    // A held key repeats; F1 held down must open one help viewer, not dozens.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat())
+            handler_(key->key());
+    }
     return false;
 }

@@ -42,6 +42,14 @@ QTreeWidget::item { border-right: 1px solid rgb(192, 192, 192); border-bottom: 1
 QHeaderView::section { background: rgb(214, 222, 239); color: rgb(0, 32, 96); border: 0px;
                        border-right: 1px solid rgb(132, 150, 190); border-bottom: 1px solid rgb(132, 150, 190);
                        padding-left: 3px; }
+QScrollBar { background: rgb(236, 240, 248); border: 0px; margin: 0px; }
+QScrollBar:vertical { width: 14px; }
+QScrollBar:horizontal { height: 14px; }
+QScrollBar::handle { background: rgb(168, 182, 214); border: 0px; }
+QScrollBar::handle:vertical { min-height: 20px; }
+QScrollBar::handle:horizontal { min-width: 20px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: 0px; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )";
 
 const char *const ProgressStyle = R"(

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -134,6 +136,23 @@ TEST_F(Closing, AfterAnErrorNoEndsWithoutRestart)
     EXPECT_TRUE(ClosingOnError);
 }
 
+// The batch list's scroll bars are flat: one colour for the track and one for
+// the handle, no bevels or gradients.
+TEST_F(WindowTest, TheListsScrollBarsAreFlat)
+{
+    for (int i = 0; i < 60; ++i)
+        new QTreeWidgetItem(window->suilv_main, {QStringLiteral("file%1.mp3").arg(i)});
+    window->show();
+    QScrollBar *bar = window->suilv_main->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }));
+    const QImage image = bar->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    EXPECT_LE(colours.size(), 2) << colours.size() << " colours";
+}
+
 class Keys : public WindowTest {
 protected:
     void SetUp() override
@@ -169,6 +188,15 @@ TEST_F(Keys, InADialogEscapeLeavesTheWindowAndF1OpensHelp)
     EXPECT_TRUE(boxes->shown.empty());
     QTest::keyClick(dialog.windowHandle(), Qt::Key_F1);
     EXPECT_EQ(launches, (std::vector<Launch>{{QStringLiteral("hh help\\zo3&rev.chm"), 3}}));
+}
+
+TEST_F(Keys, F1HeldDownOpensOneHelpViewer)
+{
+    QTest::simulateEvent(window->windowHandle(), true, Qt::Key_F1, {}, QString(), false);
+    for (int repeat = 0; repeat < 5; ++repeat)
+        QTest::simulateEvent(window->windowHandle(), true, Qt::Key_F1, {}, QString(), true);
+    QTest::simulateEvent(window->windowHandle(), false, Qt::Key_F1, {}, QString(), false);
+    EXPECT_EQ(launches.size(), 1u);
 }
 
 } // namespace

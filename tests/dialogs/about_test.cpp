@@ -64,4 +64,15 @@ TEST_F(About, ALeftClickOnTheLinkOpensTheHomePageMaximized)
     EXPECT_EQ(launched[0].second, 3);
 }
 
+// Pressed on the link and released away from it, or the other way round: no page.
+TEST_F(About, TheLinkOpensOnlyWhenReleasedOverIt)
+{
+    about.showAbout();
+    const QPoint away = about.lbl_web->rect().bottomRight() + QPoint(40, 40);
+    QTest::mousePress(about.lbl_web, Qt::LeftButton);
+    QTest::mouseRelease(about.lbl_web, Qt::LeftButton, {}, away);
+    QTest::mouseRelease(about.lbl_web, Qt::LeftButton);
+    EXPECT_TRUE(launched.empty());
+}
+
 } // namespace
