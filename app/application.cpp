@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/icon.h"
+#include "platform/errors.h"
 
 #include <QKeyEvent>
 #include <QThread>
@@ -18,7 +19,7 @@ SonveraApplication::SonveraApplication(int &argc, char **argv) : QApplication(ar
 
 void SonveraApplication::setErrorHandler(std::function<void()> handler)
 {
-    errorHandler_ = std::move(handler);
+    platform::setErrorHandler(std::move(handler));
 }
 
 bool SonveraApplication::notify(QObject *receiver, QEvent *event)
@@ -26,20 +27,9 @@ bool SonveraApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        reportError();
+        platform::reportError();
         return false;
     }
-}
-
-void SonveraApplication::reportError()
-{
-    if (!errorHandler_)
-        return;
-    // The handler asks the user, so it always runs on the window thread.
-    if (QThread::currentThread() == thread())
-        errorHandler_();
-    else
-        QMetaObject::invokeMethod(this, errorHandler_, Qt::QueuedConnection);
 }
 
 KeyHook::KeyHook(std::function<void(int key)> handler, QObject *parent)

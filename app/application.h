@@ -11,11 +11,6 @@ public:
 
     void setErrorHandler(std::function<void()> handler);
     bool notify(QObject *receiver, QEvent *event) override;
-
-private:
-    void reportError();
-
-    std::function<void()> errorHandler_;
 };
 
 // Sees every key press once, whichever window of the program has the focus.

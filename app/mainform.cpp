@@ -8,6 +8,7 @@
 #include "engine/globals.h"
 #include "platform/launch.h"
 #include "platform/paths.h"
+#include "settings/inifile.h"
 #include "skin/skinselect.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ void Tfm_main::FormCreate()
     AudioFileWrite->SetWmaFormatEnabled(true);
     suilv_main->setGeometry(15, 65, 427, 209);
     suiprb_main->setGeometry(16, 274, 426, 12);
+    settings::TIniFile().removeStaleWrites();
     skins_->loadAtStartup();
     raiseControls();
 }

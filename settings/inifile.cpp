@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <limits>
@@ -50,6 +52,21 @@ bool store(const QString &path, const IniDocument &doc)
 SettingsWriteError::SettingsWriteError(const QString &fileName)
     : std::runtime_error(("Unable to write to " + fileName).toStdString())
 {
+}
+
+void TIniFile::removeStaleWrites() const
+{
+    const QFileInfo file(path_);
+    // QSaveFile's temporary name: the file's own name, a dot and six characters.
+    const QString pattern = QRegularExpression::escape(file.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}");
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(pattern));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-StaleWriteSeconds);
+    const QFileInfoList entries = file.absoluteDir().entryInfoList({file.fileName() + QStringLiteral(".*")}, QDir::Files);
+    for (const QFileInfo &entry : entries) {
+        // A write under way in another instance is young; leave it alone.
+        if (ours.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < before)
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 void TIniFile::setDefaultPath(const QString &path)

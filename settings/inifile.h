@@ -48,6 +48,11 @@ public:
     QString fileName() const { return name_; }
     QString path() const { return path_; }
 
+    // Removes what a killed write left beside the file: temporary copies older
+    // than StaleWriteSeconds.
+    void removeStaleWrites() const;
+    static constexpr int StaleWriteSeconds = 60;
+
     // Longest text a read returns.
     static constexpr int MaxTextLength = 2047;
 

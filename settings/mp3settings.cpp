@@ -1,5 +1,6 @@
 #include "settings/mp3settings.h"
 
+#include "platform/errors.h"
 #include "settings/dialogkit.h"
 #include "settings/inifile.h"
 #include "settings/selectdir.h"
@@ -252,7 +253,7 @@ void Tfm_mp3settings::suibtn_electdirectoryClick()
         chooseDirectoryInto(chooser_, suied_directory);
 }
 
-void Tfm_mp3settings::suibtn_okClick()
+void Tfm_mp3settings::save()
 {
     namespace key = settings::key;
     settings::TIniFile ini;
@@ -269,5 +270,17 @@ void Tfm_mp3settings::suibtn_okClick()
     ini.write(key::Mp3Bitrate, BitRates[suiTbr_bitrate->value()]);
     const int rate = suicb_samplerate->currentIndex();
     ini.write(key::Mp3SampleRate, rate >= 0 ? SampleRates[rate] : 0);
+}
+
+void Tfm_mp3settings::suibtn_okClick()
+{
+    // A failed write stops at its key and leaves the dialog open. It goes to
+    // the error handler from here: thrown on, it would cross Qt's event dispatch.
+    try {
+        save();
+    } catch (const settings::SettingsWriteError &) {
+        platform::reportError();
+        return;
+    }
     accept();
 }

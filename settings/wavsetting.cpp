@@ -1,5 +1,6 @@
 #include "settings/wavsetting.h"
 
+#include "platform/errors.h"
 #include "settings/dialogkit.h"
 #include "settings/inifile.h"
 #include "settings/selectdir.h"
@@ -118,7 +119,7 @@ void Tfm_wavsettings::suibtn_wavdirClick()
         chooseDirectoryInto(chooser_, suiedt_output_dir);
 }
 
-void Tfm_wavsettings::suibtn_select_dirClick()
+void Tfm_wavsettings::save()
 {
     namespace key = settings::key;
     settings::TIniFile ini;
@@ -129,5 +130,17 @@ void Tfm_wavsettings::suibtn_select_dirClick()
     ini.write(key::WavFade, suicb_fade->isChecked());
     ini.write(key::WavFadeIn, ud_fadein->value());
     ini.write(key::WavFadeOut, ud_fadeout->value());
+}
+
+void Tfm_wavsettings::suibtn_select_dirClick()
+{
+    // A failed write stops at its key and leaves the dialog open. It goes to
+    // the error handler from here: thrown on, it would cross Qt's event dispatch.
+    try {
+        save();
+    } catch (const settings::SettingsWriteError &) {
+        platform::reportError();
+        return;
+    }
     accept();
 }

@@ -44,6 +44,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Writes every key in order; throws settings::SettingsWriteError at the first that fails.
+    void save();
     void buildDirectory();
     void buildFormat();
 

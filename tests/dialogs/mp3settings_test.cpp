@@ -1,5 +1,7 @@
 #include "settings/mp3settings.h"
 
+#include "platform/errors.h"
+
 #include "dialog_support.h"
 #include "platform/paths.h"
 #include "settings/selectdir.h"
@@ -234,17 +236,16 @@ TEST_F(Mp3Dialog, TitleBarCloseWritesNothing)
     EXPECT_FALSE(QFile::exists(config.settingsPath()));
 }
 
-TEST_F(Mp3Dialog, AFailedWriteLeavesTheDialogOpenAndReachesTheEventLoopsCaller)
+TEST_F(Mp3Dialog, AFailedWriteLeavesTheDialogOpenAndGoesToTheErrorHandler)
 {
     {
         UnwritableSettings unwritable(config);
+        int handled = 0;
+        platform::setErrorHandler([&handled] { ++handled; });
         showWith();
-        try {
-            QTest::mouseClick(dialog.suibtn_ok, Qt::LeftButton);
-            ADD_FAILURE() << "the write did not fail";
-        } catch (const settings::SettingsWriteError &error) {
-            EXPECT_STREQ(error.what(), "Unable to write to ro3zeduro.ini");
-        }
+        QTest::mouseClick(dialog.suibtn_ok, Qt::LeftButton);
+        platform::setErrorHandler({});
+        EXPECT_EQ(handled, 1);
         EXPECT_TRUE(dialog.isVisible());
     }
     // Once the file can be written again, the same OK saves.

@@ -1,5 +1,7 @@
 #include "settings/wavsetting.h"
 
+#include "platform/errors.h"
+
 #include "dialog_support.h"
 #include "platform/paths.h"
 
@@ -180,11 +182,15 @@ TEST_F(WavDialog, OutOfRangeLevelsAreClampedToTheNearestEnd)
     EXPECT_EQ(dialog.ud_fadeout->value(), 20);
 }
 
-TEST_F(WavDialog, AFailedWriteLeavesTheDialogOpenAndReachesTheCaller)
+TEST_F(WavDialog, AFailedWriteLeavesTheDialogOpenAndGoesToTheErrorHandler)
 {
     UnwritableSettings unwritable(config);
+    int handled = 0;
+    platform::setErrorHandler([&handled] { ++handled; });
     showWith();
-    EXPECT_THROW(QTest::mouseClick(dialog.suibtn_select_dir, Qt::LeftButton), settings::SettingsWriteError);
+    QTest::mouseClick(dialog.suibtn_select_dir, Qt::LeftButton);
+    platform::setErrorHandler({});
+    EXPECT_EQ(handled, 1);
     EXPECT_TRUE(dialog.isVisible());
 }
 

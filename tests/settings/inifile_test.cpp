@@ -1,6 +1,7 @@
 #include "settings/inifile.h"
 #include "support/temp_config.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +166,31 @@ TEST(IniWrite, FailureRaisesTheFileNameAndLeavesTheOldFile)
     if (!canStillWrite) {
         EXPECT_EQ(config.readSettings(), sample);
     }
+}
+
+// What a killed write left goes at start-up; a write under way elsewhere and
+// files that are not ours stay.
+TEST(IniWrite, StaleTemporaryCopiesAreRemoved)
+{
+    TempConfig config;
+    const auto make = [&config](const char *name, int ageSeconds) {
+        const QString path = config.dir() + QLatin1Char('/') + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+        return path;
+    };
+    const QString stale = make("ro3zeduro.ini.aB3xY9", 3600);
+    const QString young = make("ro3zeduro.ini.Qw12Er", 2);
+    const QString backup = make("ro3zeduro.ini.bak", 3600);
+    const QString other = make("other.ini.aB3xY9", 3600);
+    TIniFile().removeStaleWrites();
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(young));
+    EXPECT_TRUE(QFile::exists(backup));
+    EXPECT_TRUE(QFile::exists(other));
 }
 
 TEST(IniConcurrency, ReaderSeesOnlyWholeValues)
