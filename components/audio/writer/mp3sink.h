@@ -1,6 +1,6 @@
 #pragma once
-#include "components/audio/audio_sink.h"
 #include "components/audio/iaudiofile.h"
+#include "components/audio/writer/audiosink.h"
 
 #include <cstdint>
 #include <memory>

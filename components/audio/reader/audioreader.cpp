@@ -1,6 +1,6 @@
-#include "components/audio/audioreader.h"
+#include "components/audio/reader/audioreader.h"
 
-#include "components/audio/reader_demuxer.h"
+#include "components/audio/reader/demuxer.h"
 
 extern "C" {
 #include <libswresample/swresample.h>

@@ -1,7 +1,7 @@
-#include "components/audio/mp3_parallel.h"
+#include "components/audio/writer/mp3parallel.h"
 
-#include "components/audio/mpeg_format.h"
-#include "components/audio/output_file.h"
+#include "components/audio/writer/mpegformat.h"
+#include "components/audio/writer/outputfile.h"
 
 #include <lame/lame.h>
 

@@ -1,9 +1,9 @@
-#include "components/audio/audiowriter.h"
+#include "components/audio/writer/audiowriter.h"
 
-#include "components/audio/mp3_parallel.h"
-#include "components/audio/mp3_sink.h"
-#include "components/audio/output_file.h"
-#include "components/audio/wav_sink.h"
+#include "components/audio/writer/mp3parallel.h"
+#include "components/audio/writer/mp3sink.h"
+#include "components/audio/writer/outputfile.h"
+#include "components/audio/writer/wavsink.h"
 
 namespace components {
 
