@@ -3,7 +3,7 @@
 // Usage: writer_bench OUT(.wav|.mp3) RATE CHANNELS INPUT|- [QUALITY]
 //   .wav is written in CD quality (44.1 kHz stereo 16 bit);
 //   .mp3 at 128 kbit/s, the input's rate, the encoder's mode, QUALITY 0..9.
-#include "components/audio/audiowriter.h"
+#include "components/audio/writer/audiowriter.h"
 
 #include <cstdio>
 #include <cstdlib>

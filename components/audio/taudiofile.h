@@ -1,7 +1,7 @@
 #pragma once
-#include "components/audio/audioreader.h"
-#include "components/audio/audiowriter.h"
 #include "components/audio/iaudiofile.h"
+#include "components/audio/reader/audioreader.h"
+#include "components/audio/writer/audiowriter.h"
 
 #include <mutex>
 

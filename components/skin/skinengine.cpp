@@ -5,58 +5,58 @@
 
 namespace components {
 
-TSkin::TSkin() : m_onClick(std::make_shared<ClickHandler>()) {}
+TSkin::TSkin() : onClick_(std::make_shared<ClickHandler>()) {}
 
 TSkin::~TSkin()
 {
-    for (Applied &applied : m_applied)
+    for (Applied &applied : applied_)
         applied.form->detach();
 }
 
 void TSkin::LoadSkin(const QString &fileName)
 {
-    m_skin = SkinFile::load(fileName);
+    skin_ = SkinFile::load(fileName);
 }
 
 void TSkin::ApplySkin(QWidget *window, const QString &formName)
 {
     RemoveSkin(window);
-    if (!window || !m_skin)
+    if (!window || !skin_)
         return;
-    const std::optional<FormDocument> document = m_skin->form(formName);
+    const std::optional<FormDocument> document = skin_->form(formName);
     if (!document)
         return;
-    if (auto form = SkinForm::apply(window, *document, m_onClick))
-        m_applied.push_back({window, std::move(form)});
+    if (auto form = SkinForm::apply(window, *document, onClick_))
+        applied_.push_back({window, std::move(form)});
 }
 
 void TSkin::RemoveSkin(QWidget *window)
 {
     const auto applied = find(window);
-    if (applied == m_applied.end())
+    if (applied == applied_.end())
         return;
     applied->form->detach();
-    m_applied.erase(applied);
+    applied_.erase(applied);
 }
 
 std::shared_ptr<ISkinWindowObject> TSkin::GetSkinObject(QWidget *window)
 {
     const auto applied = find(window);
-    return applied == m_applied.end() ? nullptr : applied->form;
+    return applied == applied_.end() ? nullptr : applied->form;
 }
 
 void TSkin::setOnClick(ClickHandler handler)
 {
-    *m_onClick = std::move(handler);
+    *onClick_ = std::move(handler);
 }
 
 std::vector<TSkin::Applied>::iterator TSkin::find(QWidget *window)
 {
     // Forms of windows that have since been destroyed are dropped on the way.
-    m_applied.erase(std::remove_if(m_applied.begin(), m_applied.end(),
-                                   [](const Applied &a) { return !a.window || !a.form->attached(); }),
-                    m_applied.end());
-    return std::find_if(m_applied.begin(), m_applied.end(),
+    applied_.erase(std::remove_if(applied_.begin(), applied_.end(),
+                                  [](const Applied &a) { return !a.window || !a.form->attached(); }),
+                   applied_.end());
+    return std::find_if(applied_.begin(), applied_.end(),
                         [window](const Applied &a) { return a.window == window; });
 }
 

@@ -32,9 +32,9 @@ private:
 
     std::vector<Applied>::iterator find(QWidget *window);
 
-    std::optional<SkinFile> m_skin;
-    std::vector<Applied> m_applied;
-    std::shared_ptr<ClickHandler> m_onClick;
+    std::optional<SkinFile> skin_;
+    std::vector<Applied> applied_;
+    std::shared_ptr<ClickHandler> onClick_;
 };
 
 } // namespace components

@@ -96,7 +96,7 @@ QXmlStreamAttributes unhidden(const QXmlStreamAttributes &attributes, bool *hidd
 class Transcriber {
 public:
     Transcriber(const QString &formName, const QString &idPrefix)
-        : m_formName(formName), m_idPrefix(idPrefix), m_writer(&m_out)
+        : formName_(formName), idPrefix_(idPrefix), writer_(&out_)
     {
     }
 
@@ -109,13 +109,13 @@ public:
             if (!copy(reader))
                 return false;
         }
-        return !reader.hasError() && m_sawRoot;
+        return !reader.hasError() && sawRoot_;
     }
 
-    QByteArray svg() const { return m_out; }
-    const std::vector<FormPart> &parts() const { return m_parts; }
-    const QSet<QString> &ids() const { return m_ids; }
-    bool sawForm() const { return m_formDepth != kNoForm; }
+    QByteArray svg() const { return out_; }
+    const std::vector<FormPart> &parts() const { return parts_; }
+    const QSet<QString> &ids() const { return ids_; }
+    bool sawForm() const { return formDepth_ != kNoForm; }
 
 private:
     static constexpr int kNoForm = -1;
@@ -124,10 +124,10 @@ private:
     {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
-            m_writer.writeStartDocument();
+            writer_.writeStartDocument();
             return true;
         case QXmlStreamReader::EndDocument:
-            m_writer.writeEndDocument();
+            writer_.writeEndDocument();
             return true;
         case QXmlStreamReader::StartElement:
             return startElement(reader);
@@ -146,26 +146,26 @@ private:
     bool startElement(const QXmlStreamReader &reader)
     {
         const QStringView element = localName(reader.qualifiedName());
-        if (m_depth == 0) {
+        if (depth_ == 0) {
             if (element != u"svg")
                 return false;
-            m_sawRoot = true;
+            sawRoot_ = true;
         }
         const QXmlStreamAttributes &attributes = reader.attributes();
-        if (m_depth == SkinFile::kMaxDepth || !attributesAreLocal(element, attributes))
+        if (depth_ == SkinFile::kMaxDepth || !attributesAreLocal(element, attributes))
             return false;
-        ++m_depth;
-        m_elements.push_back(element.toString());
+        ++depth_;
+        elements_.push_back(element.toString());
         const QString id = attributes.value(QLatin1String("id")).toString();
         if (!id.isEmpty())
-            m_ids.insert(id);
-        m_writer.writeStartElement(reader.qualifiedName().toString());
-        if (m_formDepth != kNoForm && !m_formDone && m_depth == m_formDepth + 1)
+            ids_.insert(id);
+        writer_.writeStartElement(reader.qualifiedName().toString());
+        if (formDepth_ != kNoForm && !formDone_ && depth_ == formDepth_ + 1)
             writePart(id, attributes);
         else
-            m_writer.writeAttributes(attributes);
-        if (m_formDepth == kNoForm && element == u"g" && !m_formName.isEmpty() && id == m_formName)
-            m_formDepth = m_depth;
+            writer_.writeAttributes(attributes);
+        if (formDepth_ == kNoForm && element == u"g" && !formName_.isEmpty() && id == formName_)
+            formDepth_ = depth_;
         return true;
     }
 
@@ -175,45 +175,45 @@ private:
         QXmlStreamAttributes kept = unhidden(attributes, &hidden);
         FormPart part{id, id, !hidden};
         if (id.isEmpty()) {
-            part.renderId = m_idPrefix + QString::number(m_parts.size());
+            part.renderId = idPrefix_ + QString::number(parts_.size());
             kept.append(QStringLiteral("id"), part.renderId);
         }
-        m_writer.writeAttributes(kept);
-        m_parts.push_back(part);
+        writer_.writeAttributes(kept);
+        parts_.push_back(part);
     }
 
     void endElement()
     {
-        if (m_depth == m_formDepth)
-            m_formDone = true;
-        --m_depth;
-        m_elements.pop_back();
-        m_writer.writeEndElement();
+        if (depth_ == formDepth_)
+            formDone_ = true;
+        --depth_;
+        elements_.pop_back();
+        writer_.writeEndElement();
     }
 
     bool characters(const QXmlStreamReader &reader)
     {
-        if (!m_elements.empty() && m_elements.back() == QLatin1String("style")
+        if (!elements_.empty() && elements_.back() == QLatin1String("style")
             && !stylesheetIsLocal(reader.text()))
             return false;
         if (reader.isCDATA())
-            m_writer.writeCDATA(reader.text().toString());
+            writer_.writeCDATA(reader.text().toString());
         else
-            m_writer.writeCharacters(reader.text().toString());
+            writer_.writeCharacters(reader.text().toString());
         return true;
     }
 
-    const QString m_formName;
-    const QString m_idPrefix;
-    QByteArray m_out;
-    QXmlStreamWriter m_writer;
-    std::vector<QString> m_elements;
-    std::vector<FormPart> m_parts;
-    QSet<QString> m_ids;
-    int m_depth = 0;
-    int m_formDepth = kNoForm;
-    bool m_formDone = false;
-    bool m_sawRoot = false;
+    const QString formName_;
+    const QString idPrefix_;
+    QByteArray out_;
+    QXmlStreamWriter writer_;
+    std::vector<QString> elements_;
+    std::vector<FormPart> parts_;
+    QSet<QString> ids_;
+    int depth_ = 0;
+    int formDepth_ = kNoForm;
+    bool formDone_ = false;
+    bool sawRoot_ = false;
 };
 
 // A prefix for made-up ids that no id of the document starts with.
@@ -247,8 +247,8 @@ std::optional<SkinFile> SkinFile::fromBytes(const QByteArray &svg)
     if (!check.run(svg))
         return std::nullopt;
     SkinFile skin;
-    skin.m_svg = svg;
-    skin.m_ids = check.ids();
+    skin.svg_ = svg;
+    skin.ids_ = check.ids();
     return skin;
 }
 
@@ -256,8 +256,8 @@ std::optional<FormDocument> SkinFile::form(const QString &formName) const
 {
     if (formName.isEmpty())
         return std::nullopt;
-    Transcriber transcriber(formName, freshIdPrefix(m_ids));
-    if (!transcriber.run(m_svg) || !transcriber.sawForm())
+    Transcriber transcriber(formName, freshIdPrefix(ids_));
+    if (!transcriber.run(svg_) || !transcriber.sawForm())
         return std::nullopt;
     return FormDocument{transcriber.svg(), transcriber.parts()};
 }

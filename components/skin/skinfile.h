@@ -40,8 +40,8 @@ public:
     std::optional<FormDocument> form(const QString &formName) const;
 
 private:
-    QByteArray m_svg;
-    QSet<QString> m_ids;
+    QByteArray svg_;
+    QSet<QString> ids_;
 };
 
 } // namespace components

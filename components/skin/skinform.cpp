@@ -10,27 +10,27 @@ namespace {
 class SkinObject : public ISkinObject {
 public:
     SkinObject(std::weak_ptr<SkinForm> form, size_t part, QString name)
-        : m_form(std::move(form)), m_part(part), m_name(std::move(name))
+        : form_(std::move(form)), part_(part), name_(std::move(name))
     {
     }
 
-    QString Name() override { return m_name; }
+    QString Name() override { return name_; }
 
     void Visible(short visible) override
     {
-        if (const auto form = m_form.lock())
-            form->setVisible(m_part, visible != 0);
+        if (const auto form = form_.lock())
+            form->setVisible(part_, visible != 0);
     }
 
 private:
-    std::weak_ptr<SkinForm> m_form;
-    size_t m_part;
-    QString m_name;
+    std::weak_ptr<SkinForm> form_;
+    size_t part_;
+    QString name_;
 };
 
 } // namespace
 
-SkinForm::SkinForm(HandlerRef onClick) : m_onClick(std::move(onClick)) {}
+SkinForm::SkinForm(HandlerRef onClick) : onClick_(std::move(onClick)) {}
 
 std::shared_ptr<SkinForm> SkinForm::apply(QWidget *window, const FormDocument &document,
                                           HandlerRef onClick)
@@ -38,26 +38,26 @@ std::shared_ptr<SkinForm> SkinForm::apply(QWidget *window, const FormDocument &d
     std::shared_ptr<SkinForm> form(new SkinForm(std::move(onClick)));
     if (!form->load(document))
         return nullptr;
-    window->resize(form->m_renderer.defaultSize());
-    form->m_view = new SkinView(window, form);
+    window->resize(form->renderer_.defaultSize());
+    form->view_ = new SkinView(window, form);
     return form;
 }
 
 bool SkinForm::load(const FormDocument &document)
 {
-    if (!m_renderer.load(document.svg) || m_renderer.defaultSize().isEmpty()
-        || m_renderer.viewBoxF().isEmpty())
+    if (!renderer_.load(document.svg) || renderer_.defaultSize().isEmpty()
+        || renderer_.viewBoxF().isEmpty())
         return false;
-    m_parts.reserve(document.parts.size());
+    parts_.reserve(document.parts.size());
     for (const FormPart &file : document.parts) {
         Part part{file, {}, nullptr};
-        if (m_renderer.elementExists(file.renderId)) {
-            part.bounds = m_renderer.transformForElement(file.renderId)
-                              .mapRect(m_renderer.boundsOnElement(file.renderId));
+        if (renderer_.elementExists(file.renderId)) {
+            part.bounds = renderer_.transformForElement(file.renderId)
+                              .mapRect(renderer_.boundsOnElement(file.renderId));
         }
         if (!file.name.isEmpty())
-            part.object = std::make_shared<SkinObject>(weak_from_this(), m_parts.size(), file.name);
-        m_parts.push_back(std::move(part));
+            part.object = std::make_shared<SkinObject>(weak_from_this(), parts_.size(), file.name);
+        parts_.push_back(std::move(part));
     }
     return true;
 }
@@ -66,7 +66,7 @@ std::shared_ptr<ISkinObject> SkinForm::FindObject(const QString &name)
 {
     if (!attached())
         return nullptr;
-    for (const Part &part : m_parts) {
+    for (const Part &part : parts_) {
         if (part.object && part.file.name == name)
             return part.object;
     }
@@ -75,31 +75,31 @@ std::shared_ptr<ISkinObject> SkinForm::FindObject(const QString &name)
 
 void SkinForm::detach()
 {
-    if (!m_view)
+    if (!view_)
         return;
     // Deferred: the form may be removed from inside its own click.
-    m_view->hide();
-    m_view->deleteLater();
-    m_view.clear();
+    view_->hide();
+    view_->deleteLater();
+    view_.clear();
 }
 
 bool SkinForm::attached() const
 {
-    return !m_view.isNull();
+    return !view_.isNull();
 }
 
 void SkinForm::setVisible(size_t part, bool visible)
 {
-    if (!attached() || m_parts[part].file.visible == visible)
+    if (!attached() || parts_[part].file.visible == visible)
         return;
-    m_parts[part].file.visible = visible;
-    m_view->update(documentToWindow().mapRect(m_parts[part].bounds).toAlignedRect());
+    parts_[part].file.visible = visible;
+    view_->update(documentToWindow().mapRect(parts_[part].bounds).toAlignedRect());
 }
 
 QTransform SkinForm::documentToWindow() const
 {
-    const QRectF box = m_renderer.viewBoxF();
-    const QSize size = m_view ? m_view->size() : m_renderer.defaultSize();
+    const QRectF box = renderer_.viewBoxF();
+    const QSize size = view_ ? view_->size() : renderer_.defaultSize();
     return QTransform::fromTranslate(-box.x(), -box.y())
            * QTransform::fromScale(size.width() / box.width(), size.height() / box.height());
 }
@@ -107,8 +107,8 @@ QTransform SkinForm::documentToWindow() const
 int SkinForm::objectAt(QPointF windowPoint) const
 {
     const QPointF point = documentToWindow().inverted().map(windowPoint);
-    for (size_t i = m_parts.size(); i-- > 0;) {
-        const Part &part = m_parts[i];
+    for (size_t i = parts_.size(); i-- > 0;) {
+        const Part &part = parts_[i];
         if (part.object && part.file.visible && part.bounds.contains(point))
             return static_cast<int>(i);
     }
@@ -117,29 +117,29 @@ int SkinForm::objectAt(QPointF windowPoint) const
 
 void SkinForm::click(int part)
 {
-    const auto handler = m_onClick.lock();
+    const auto handler = onClick_.lock();
     if (part < 0 || !handler || !*handler)
         return;
     // Copies, so the handler may replace itself or remove this form.
     const ISkin::ClickHandler onClick = *handler;
-    const std::shared_ptr<ISkinObject> object = m_parts[static_cast<size_t>(part)].object;
+    const std::shared_ptr<ISkinObject> object = parts_[static_cast<size_t>(part)].object;
     onClick(*object);
 }
 
 void SkinForm::paint(QPainter &painter, const QRect &area)
 {
     const QTransform toWindow = documentToWindow();
-    for (const Part &part : m_parts) {
+    for (const Part &part : parts_) {
         if (!part.file.visible || part.bounds.isEmpty())
             continue;
         const QRectF target = toWindow.mapRect(part.bounds);
         if (target.intersects(area))
-            m_renderer.render(&painter, part.file.renderId, target);
+            renderer_.render(&painter, part.file.renderId, target);
     }
 }
 
 SkinView::SkinView(QWidget *window, std::shared_ptr<SkinForm> form)
-    : QWidget(window), m_form(std::move(form))
+    : QWidget(window), form_(std::move(form))
 {
     setGeometry(window->rect());
     lower();
@@ -151,40 +151,40 @@ void SkinView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    m_form->paint(painter, event->rect());
+    form_->paint(painter, event->rect());
 }
 
 void SkinView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_pressed = true;
-    m_dragging = false;
-    m_pressGlobal = event->globalPosition().toPoint();
-    m_windowAtPress = window()->pos();
+    pressed_ = true;
+    dragging_ = false;
+    pressGlobal_ = event->globalPosition().toPoint();
+    windowAtPress_ = window()->pos();
 }
 
 void SkinView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_pressed)
+    if (!pressed_)
         return;
-    const QPoint moved = event->globalPosition().toPoint() - m_pressGlobal;
-    if (!m_dragging && moved.manhattanLength() < QApplication::startDragDistance())
+    const QPoint moved = event->globalPosition().toPoint() - pressGlobal_;
+    if (!dragging_ && moved.manhattanLength() < QApplication::startDragDistance())
         return;
-    m_dragging = true;
-    window()->move(m_windowAtPress + moved);
+    dragging_ = true;
+    window()->move(windowAtPress_ + moved);
 }
 
 void SkinView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressed)
+    if (event->button() != Qt::LeftButton || !pressed_)
         return;
-    m_pressed = false;
-    if (m_dragging)
+    pressed_ = false;
+    if (dragging_)
         return;
     // The handler may take this view down (a menu's nested loop can even
     // delete it); the form must outlive the call.
-    const std::shared_ptr<SkinForm> form = m_form;
+    const std::shared_ptr<SkinForm> form = form_;
     form->click(form->objectAt(event->position()));
 }
 

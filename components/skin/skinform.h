@@ -45,10 +45,10 @@ private:
     bool load(const FormDocument &document);
     QTransform documentToWindow() const;
 
-    QSvgRenderer m_renderer;
-    std::vector<Part> m_parts;
-    QPointer<SkinView> m_view;
-    HandlerRef m_onClick;
+    QSvgRenderer renderer_;
+    std::vector<Part> parts_;
+    QPointer<SkinView> view_;
+    HandlerRef onClick_;
 };
 
 // Draws a form over the whole window, beneath the window's other children,
@@ -65,11 +65,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::shared_ptr<SkinForm> m_form;
-    QPoint m_pressGlobal;
-    QPoint m_windowAtPress;
-    bool m_pressed = false;
-    bool m_dragging = false;
+    std::shared_ptr<SkinForm> form_;
+    QPoint pressGlobal_;
+    QPoint windowAtPress_;
+    bool pressed_ = false;
+    bool dragging_ = false;
 };
 
 } // namespace components

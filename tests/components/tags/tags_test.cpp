@@ -1,5 +1,5 @@
 #include "components/audio/factory.h"
-#include "components/audio/taudioinformation.h"
+#include "components/audio/tags/taudioinformation.h"
 #include "support/temp_config.h"
 
 #include <QDir>

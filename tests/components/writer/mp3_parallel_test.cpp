@@ -1,9 +1,9 @@
-#include "components/audio/audiowriter.h"
-#include "components/audio/mp3_frame.h"
-#include "components/audio/mp3_parallel.h"
-#include "components/audio/mp3_reservoir.h"
-#include "components/audio/mp3_sink.h"
-#include "components/audio/output_file.h"
+#include "components/audio/writer/audiowriter.h"
+#include "components/audio/writer/mp3frame.h"
+#include "components/audio/writer/mp3parallel.h"
+#include "components/audio/writer/mp3reservoir.h"
+#include "components/audio/writer/mp3sink.h"
+#include "components/audio/writer/outputfile.h"
 #include "writer_support.h"
 
 #include <QTemporaryDir>

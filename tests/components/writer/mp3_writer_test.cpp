@@ -1,5 +1,5 @@
-#include "components/audio/audiowriter.h"
-#include "components/audio/mpeg_format.h"
+#include "components/audio/writer/audiowriter.h"
+#include "components/audio/writer/mpegformat.h"
 #include "writer_support.h"
 
 #include <QTemporaryDir>

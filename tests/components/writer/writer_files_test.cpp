@@ -1,4 +1,4 @@
-#include "components/audio/audiowriter.h"
+#include "components/audio/writer/audiowriter.h"
 #include "writer_support.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // Writes the named file without end, until it is killed.
-#include "components/audio/audiowriter.h"
+#include "components/audio/writer/audiowriter.h"
 #include "writer_support.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
-#include "components/audio/audiowriter.h"
 #include "components/audio/sampleblock.h"
+#include "components/audio/writer/audiowriter.h"
 
 #include <QMap>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
-#include "components/audio/audio_sink.h"
-#include "components/audio/mp3_reservoir.h"
-#include "components/audio/mp3_sink.h"
+#include "components/audio/writer/audiosink.h"
+#include "components/audio/writer/mp3reservoir.h"
+#include "components/audio/writer/mp3sink.h"
 
 #include <deque>
 #include <memory>

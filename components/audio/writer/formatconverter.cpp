@@ -1,4 +1,4 @@
-#include "components/audio/format_converter.h"
+#include "components/audio/writer/formatconverter.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,7 +1,7 @@
 #pragma once
-#include "components/audio/audio_sink.h"
-#include "components/audio/format_converter.h"
-#include "components/audio/tpdf_dither.h"
+#include "components/audio/writer/audiosink.h"
+#include "components/audio/writer/formatconverter.h"
+#include "components/audio/writer/tpdfdither.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "components/audio/output_file.h"
+#include "components/audio/writer/outputfile.h"
 
 #include <QFileInfo>
 

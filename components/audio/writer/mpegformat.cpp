@@ -1,4 +1,4 @@
-#include "components/audio/mpeg_format.h"
+#include "components/audio/writer/mpegformat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "components/audio/mp3_frame.h"
+#include "components/audio/writer/mp3frame.h"
 
 namespace components::mp3frame {
 

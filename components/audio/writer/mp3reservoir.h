@@ -1,5 +1,5 @@
 #pragma once
-#include "components/audio/mp3_frame.h"
+#include "components/audio/writer/mp3frame.h"
 
 #include <cstdint>
 #include <deque>

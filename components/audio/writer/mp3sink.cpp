@@ -1,7 +1,7 @@
-#include "components/audio/mp3_sink.h"
+#include "components/audio/writer/mp3sink.h"
 
-#include "components/audio/mpeg_format.h"
-#include "components/audio/output_file.h"
+#include "components/audio/writer/mpegformat.h"
+#include "components/audio/writer/outputfile.h"
 
 #include <lame/lame.h>
 
@@ -31,15 +31,6 @@ bool configureLame(lame_global_struct *lame, const Mp3Settings &s, int inRate, i
              && lame_set_brate(lame, mpeg::snapBitrate(s.bitrate, outRate)) == 0;
     lame_set_write_id3tag_automatic(lame, 0); // tags are written by TagLib
     return ok && lame_init_params(lame) >= 0;
-}
-
-int encodeLame(lame_global_struct *lame, const float *samples, int frames, int channels,
-               unsigned char *out, int size)
-{
-    // Mono goes through the non-interleaved call; the interleaved one expects two channels.
-    return channels == 1
-               ? lame_encode_buffer_ieee_float(lame, samples, samples, frames, out, size)
-               : lame_encode_buffer_interleaved_ieee_float(lame, samples, frames, out, size);
 }
 
 bool Mp3Settings::supported() const
@@ -107,44 +98,28 @@ std::unique_ptr<Mp3Sink> Mp3Sink::create(OutputFile &out, const Mp3Settings &set
 {
     if (!settings.supported())
         return nullptr;
-    lame_t lame = lame_init();
-    if (!lame)
+    std::unique_ptr<Mp3Sink> sink(new Mp3Sink(out, inChannels));
+    lame_global_struct *lame = sink->lame_.get();
+    if (!lame || !configureLame(lame, settings, inRate, inChannels, true))
         return nullptr;
-    if (!configureLame(lame, settings, inRate, inChannels, true)) {
-        lame_close(lame);
-        return nullptr;
-    }
     const int outRate = lame_get_out_samplerate(lame);
-    const int ratio = std::max(1, (outRate + inRate - 1) / inRate);
-    return std::unique_ptr<Mp3Sink>(new Mp3Sink(out, lame, inChannels, ratio));
+    sink->mp3_.resize(mp3BufferBytes(std::max(1, (outRate + inRate - 1) / inRate)));
+    return sink;
 }
 
-Mp3Sink::Mp3Sink(OutputFile &out, lame_global_struct *lame, int inChannels, int rateRatio)
-    : out_(out), lame_(lame), inChannels_(inChannels),
-      mp3_(std::size_t(Mp3BlockFrames) * std::size_t(rateRatio) * 5 / 4 + Mp3FlushBytes)
+Mp3Sink::Mp3Sink(OutputFile &out, int inChannels)
+    : out_(out),
+      toFile_([&out](const unsigned char *bytes, std::size_t size) {
+          return out.append(bytes, size);
+      }),
+      inChannels_(inChannels)
 {
-}
-
-Mp3Sink::~Mp3Sink()
-{
-    lame_close(lame_);
 }
 
 bool Mp3Sink::write(const float *samples, int frames)
 {
-    for (int done = 0; done < frames; done += Mp3BlockFrames) {
-        const int n = std::min(Mp3BlockFrames, frames - done);
-        if (!encodeChunk(samples + std::size_t(done) * std::size_t(inChannels_), n))
-            return false;
-    }
-    return true;
-}
-
-bool Mp3Sink::encodeChunk(const float *samples, int frames)
-{
-    const int bytes = encodeLame(lame_, samples, frames, inChannels_, mp3_.data(), int(mp3_.size()));
     encoded_ = encoded_ || frames > 0;
-    return bytes >= 0 && out_.append(mp3_.data(), std::size_t(bytes));
+    return encodeFrames(lame_.get(), samples, frames, inChannels_, mp3_, toFile_);
 }
 
 bool Mp3Sink::finish()
@@ -152,12 +127,11 @@ bool Mp3Sink::finish()
     // A stream without one audio frame is refused by decoders: an empty file
     // gets a single silent sample.
     const float silence[2] = {0.0f, 0.0f};
-    if (!encoded_ && !encodeChunk(silence, 1))
+    if (!encoded_ && !write(silence, 1))
         return false;
-    const int bytes = lame_encode_flush(lame_, mp3_.data(), int(mp3_.size()));
-    if (bytes < 0 || !out_.append(mp3_.data(), std::size_t(bytes)))
+    if (!flushFrames(lame_.get(), mp3_, toFile_))
         return false;
-    const std::size_t tagBytes = lame_get_lametag_frame(lame_, mp3_.data(), mp3_.size());
+    const std::size_t tagBytes = lame_get_lametag_frame(lame_.get(), mp3_.data(), mp3_.size());
     // No info tag at all: LAME leaves it out when a frame is too small to hold
     // it (low bit rates); the stream is complete without it.
     if (tagBytes == 0)

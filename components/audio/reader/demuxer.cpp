@@ -1,4 +1,4 @@
-#include "components/audio/reader_demuxer.h"
+#include "components/audio/reader/demuxer.h"
 
 extern "C" {
 #include <libavutil/intreadwrite.h>

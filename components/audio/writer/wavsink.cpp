@@ -1,6 +1,6 @@
-#include "components/audio/wav_sink.h"
+#include "components/audio/writer/wavsink.h"
 
-#include "components/audio/output_file.h"
+#include "components/audio/writer/outputfile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "components/audio/taudioinformation.h"
+#include "components/audio/tags/taudioinformation.h"
 
 #include "components/audio/factory.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
-#include "components/audio/mp3_parallel.h"
+#include "components/audio/writer/mp3parallel.h"
 
-#include "components/audio/mpeg_format.h"
-#include "components/audio/output_file.h"
+#include "components/audio/writer/mpegformat.h"
+#include "components/audio/writer/outputfile.h"
 
 #include <lame/lame.h>
 
@@ -21,15 +21,6 @@ constexpr int FastestLame = 9;
 // More would only hold more chunks in memory for little gain: the writer
 // thread and the joins are serial.
 constexpr int MaxThreads = 4;
-
-struct Lame {
-    lame_t p = lame_init();
-    ~Lame()
-    {
-        if (p)
-            lame_close(p);
-    }
-};
 
 long long roundUp(long long n, long long step)
 {
@@ -55,32 +46,24 @@ void putBig(std::uint8_t *p, std::uint32_t v, int bytes)
 // LAME run at its fastest on the whole stream only for its ReplayGain analysis
 // (which it makes of the input, whatever the bit rate and quality).
 struct Mp3ParallelSink::GainAnalysis {
-    Lame lame;
-    std::vector<unsigned char> sink =
-        std::vector<unsigned char>(std::size_t(Mp3BlockFrames) * 5 / 4 + Mp3FlushBytes);
+    LameHandle lame;
+    std::vector<unsigned char> sink = std::vector<unsigned char>(mp3BufferBytes());
 
     bool start(Mp3Settings settings, int rate, int channels)
     {
         settings.bitrate = mpeg::snapBitrate(1, rate);
-        return lame.p && configureLame(lame.p, settings, rate, channels, false, FastestLame);
+        return lame && configureLame(lame.get(), settings, rate, channels, false, FastestLame);
     }
     bool add(const float *samples, long long frames, int channels)
     {
-        for (long long done = 0; done < frames; done += Mp3BlockFrames) {
-            const int n = int(std::min<long long>(Mp3BlockFrames, frames - done));
-            if (encodeLame(lame.p, samples + done * channels, n, channels, sink.data(),
-                           int(sink.size()))
-                < 0)
-                return false;
-        }
-        return true;
+        return encodeFrames(lame.get(), samples, frames, channels, sink, {});
     }
     // The radio gain field of the info tag (name code radio, set automatically).
     bool field(std::uint16_t *value)
     {
-        if (lame_encode_flush(lame.p, sink.data(), int(sink.size())) < 0)
+        if (!flushFrames(lame.get(), sink, {}))
             return false;
-        const int gain = lame_get_RadioGain(lame.p);
+        const int gain = lame_get_RadioGain(lame.get());
         *value = std::uint16_t(0x2C00 | (gain < 0 ? 0x200 | -gain : gain));
         return true;
     }
@@ -103,29 +86,24 @@ struct Mp3ParallelSink::Chunk {
 
 void Mp3ParallelSink::Chunk::encode(const Mp3Settings &settings, int rate, int channels)
 {
-    Lame lame;
-    if (!lame.p || !configureLame(lame.p, settings, rate, channels, tagged))
+    LameHandle lame;
+    if (!lame || !configureLame(lame.get(), settings, rate, channels, tagged))
         return;
     std::vector<unsigned char> out;
-    std::vector<unsigned char> buffer(std::size_t(Mp3BlockFrames) * 5 / 4 + Mp3FlushBytes);
+    std::vector<unsigned char> buffer(mp3BufferBytes());
+    const Mp3Output keep = [&out](const unsigned char *bytes, std::size_t size) {
+        out.insert(out.end(), bytes, bytes + size);
+        return true;
+    };
     const long long frames = (long long)input.size() / channels;
-    for (long long done = 0; done < frames; done += Mp3BlockFrames) {
-        const int n = int(std::min<long long>(Mp3BlockFrames, frames - done));
-        const int bytes = encodeLame(lame.p, input.data() + done * channels, n, channels,
-                                     buffer.data(), int(buffer.size()));
-        if (bytes < 0)
-            return;
-        out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
-    }
-    const int bytes = lame_encode_flush(lame.p, buffer.data(), int(buffer.size()));
-    if (bytes < 0)
+    if (!encodeFrames(lame.get(), input.data(), frames, channels, buffer, keep)
+        || !flushFrames(lame.get(), buffer, keep))
         return;
-    out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
     // The info tag's frame leads the output, unless LAME left the tag out
     // (a frame too small to hold it).
-    const std::size_t skip = tagged ? lame_get_lametag_frame(lame.p, nullptr, 0) : 0;
+    const std::size_t skip = tagged ? lame_get_lametag_frame(lame.get(), nullptr, 0) : 0;
     tag.resize(skip);
-    if (skip > out.size() || (skip && lame_get_lametag_frame(lame.p, tag.data(), skip) != skip))
+    if (skip > out.size() || (skip && lame_get_lametag_frame(lame.get(), tag.data(), skip) != skip))
         return;
     run.first = first;
     ok = run.split(out.data() + skip, out.size() - skip);
@@ -149,13 +127,13 @@ std::unique_ptr<Mp3ParallelSink> Mp3ParallelSink::create(OutputFile &out,
 {
     if (!settings.supported() || threads < 2)
         return nullptr;
-    Lame probe;
-    if (!probe.p || !configureLame(probe.p, settings, inRate, inChannels, true)
-        || lame_get_out_samplerate(probe.p) != inRate || lame_get_VBR(probe.p) != vbr_off)
+    LameHandle probe;
+    if (!probe || !configureLame(probe.get(), settings, inRate, inChannels, true)
+        || lame_get_out_samplerate(probe.get()) != inRate || lame_get_VBR(probe.get()) != vbr_off)
         return nullptr;
     Geometry g;
-    g.frameSamples = lame_get_framesize(probe.p);
-    const int period = paddingPeriod(inRate, lame_get_brate(probe.p));
+    g.frameSamples = lame_get_framesize(probe.get());
+    const int period = paddingPeriod(inRate, lame_get_brate(probe.get()));
     g.warmup = int(roundUp(MinWarmupFrames, period));
     const long long wanted = chunkFrames > 0 ? chunkFrames
                                              : (long long)ChunkSeconds * inRate / g.frameSamples;

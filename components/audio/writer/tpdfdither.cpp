@@ -1,4 +1,4 @@
-#include "components/audio/tpdf_dither.h"
+#include "components/audio/writer/tpdfdither.h"
 
 namespace components {
 

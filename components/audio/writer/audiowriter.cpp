@@ -1,9 +1,9 @@
-#include "components/audio/audiowriter.h"
+#include "components/audio/writer/audiowriter.h"
 
-#include "components/audio/mp3_parallel.h"
-#include "components/audio/mp3_sink.h"
-#include "components/audio/output_file.h"
-#include "components/audio/wav_sink.h"
+#include "components/audio/writer/mp3parallel.h"
+#include "components/audio/writer/mp3sink.h"
+#include "components/audio/writer/outputfile.h"
+#include "components/audio/writer/wavsink.h"
 
 namespace components {
 
@@ -67,73 +67,73 @@ bool AudioWriter::Impl::ensureSink()
     return sink != nullptr;
 }
 
-AudioWriter::AudioWriter() : d(std::make_unique<Impl>()) {}
+AudioWriter::AudioWriter() : d_(std::make_unique<Impl>()) {}
 
 AudioWriter::~AudioWriter() = default;
 
 void AudioWriter::setWaveFormat(int sampleRate, int channels, int bits)
 {
-    d->wave = {sampleRate, channels};
-    d->waveBits = bits;
+    d_->wave = {sampleRate, channels};
+    d_->waveBits = bits;
 }
 
 bool AudioWriter::create(const QString &fileName)
 {
     close();
     Kind kind;
-    if (!kindOf(fileName, &kind) || !d->settingsUsable(kind))
+    if (!kindOf(fileName, &kind) || !d_->settingsUsable(kind))
         return false;
     auto out = std::make_unique<OutputFile>(fileName);
     if (!out->open())
         return false;
-    d->kind = kind;
-    d->fileWave = d->wave;
-    d->fileMp3 = d->encoder.settings();
-    d->out = std::move(out);
+    d_->kind = kind;
+    d_->fileWave = d_->wave;
+    d_->fileMp3 = d_->encoder.settings();
+    d_->out = std::move(out);
     return true;
 }
 
 bool AudioWriter::setInputFormat(int sampleRate, int channels)
 {
     const Format format{sampleRate, channels};
-    if (!format.valid() || (d->sink && format != d->input))
+    if (!format.valid() || (d_->sink && format != d_->input))
         return false;
-    d->input = format;
+    d_->input = format;
     return true;
 }
 
 bool AudioWriter::write(const SampleBlock &block)
 {
-    if (!d->out || !d->input.valid())
+    if (!d_->out || !d_->input.valid())
         return false;
-    if (block.channels != 0 && block.channels != d->input.channels)
+    if (block.channels != 0 && block.channels != d_->input.channels)
         return false;
-    if (!d->ensureSink())
+    if (!d_->ensureSink())
         return false;
-    const int frames = block.elementCount() / d->input.channels;
-    return d->sink->write(block.samples.data(), frames);
+    const int frames = block.elementCount() / d_->input.channels;
+    return d_->sink->write(block.samples.data(), frames);
 }
 
 bool AudioWriter::close()
 {
-    if (!d->out)
+    if (!d_->out)
         return true;
-    const bool finished = d->ensureSink() && d->sink->finish();
-    d->sink.reset();
+    const bool finished = d_->ensureSink() && d_->sink->finish();
+    d_->sink.reset();
     // Unfinished, the file is dropped and whatever was at the path stays.
-    const bool stored = finished && d->out->commit();
-    d->out.reset();
+    const bool stored = finished && d_->out->commit();
+    d_->out.reset();
     return stored;
 }
 
 bool AudioWriter::isOpen() const
 {
-    return d->out != nullptr;
+    return d_->out != nullptr;
 }
 
 IAudioFileMp3Encoder *AudioWriter::encoder()
 {
-    return &d->encoder;
+    return &d_->encoder;
 }
 
 bool AudioWriter::isMp3FormatSupported(int sampleRate, int bitrate, int mode) const

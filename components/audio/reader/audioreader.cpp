@@ -1,6 +1,6 @@
-#include "components/audio/audioreader.h"
+#include "components/audio/reader/audioreader.h"
 
-#include "components/audio/reader_demuxer.h"
+#include "components/audio/reader/demuxer.h"
 
 extern "C" {
 #include <libswresample/swresample.h>
@@ -272,14 +272,14 @@ void AudioReader::Impl::checkEnd()
     damaged = damaged || (endsShort && !damageReported);
 }
 
-AudioReader::AudioReader() : d(std::make_unique<Impl>()) {}
+AudioReader::AudioReader() : d_(std::make_unique<Impl>()) {}
 
 AudioReader::~AudioReader() = default;
 
 bool AudioReader::open(const QString &fileName, bool wmaEnabled)
 {
     close();
-    if (d->open(fileName, wmaEnabled))
+    if (d_->open(fileName, wmaEnabled))
         return true;
     close();
     return false;
@@ -287,13 +287,13 @@ bool AudioReader::open(const QString &fileName, bool wmaEnabled)
 
 void AudioReader::close()
 {
-    if (d->codec || d->demuxer.isOpen())
-        d = std::make_unique<Impl>();
+    if (d_->codec || d_->demuxer.isOpen())
+        d_ = std::make_unique<Impl>();
 }
 
 bool AudioReader::isOpen() const
 {
-    return d->codec != nullptr;
+    return d_->codec != nullptr;
 }
 
 SampleBlock AudioReader::read(int frames, bool *damaged)
@@ -301,64 +301,66 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
     *damaged = !isOpen();
     if (!isOpen())
         return {};
-    const size_t want = size_t(frames > 0 ? frames : d->frequency);
-    d->measure();
-    const int64_t expected = std::max<int64_t>(d->length - d->delivered, 0);
+    const size_t want = size_t(frames > 0 ? frames : d_->frequency);
+    d_->measure();
+    const int64_t expected = std::max<int64_t>(d_->length - d_->delivered, 0);
     SampleBlock block;
-    block.channels = d->channels;
-    block.samples.resize(std::min<size_t>(want, size_t(expected) + 1) * size_t(d->channels));
+    block.channels = d_->channels;
+    block.samples.resize(std::min<size_t>(want, size_t(expected) + 1) * size_t(d_->channels));
     size_t got = 0;
     while (got < want) {
-        if (d->pendingPos == d->pending.size() && !d->decodeNext())
+        if (d_->pendingPos == d_->pending.size() && !d_->decodeNext())
             break;
-        if ((got + 1) * size_t(d->channels) > block.samples.size())
-            block.samples.resize(std::min(want, 2 * got + 1) * size_t(d->channels));
-        const size_t room = block.samples.size() / size_t(d->channels) - got;
-        got += d->take(block.samples.data() + got * size_t(d->channels), room);
+        if ((got + 1) * size_t(d_->channels) > block.samples.size())
+            block.samples.resize(std::min(want, 2 * got + 1) * size_t(d_->channels));
+        const size_t room = block.samples.size() / size_t(d_->channels) - got;
+        got += d_->take(block.samples.data() + got * size_t(d_->channels), room);
     }
-    block.samples.resize(got * size_t(d->channels));
-    d->delivered += int64_t(got);
+    block.samples.resize(got * size_t(d_->channels));
+    d_->delivered += int64_t(got);
     // A header that undercounts must not make the pipeline stop short.
-    d->length = std::max(d->length, d->delivered);
+    d_->length = std::max(d_->length, d_->delivered);
     if (got < want)
-        d->checkEnd();
-    *damaged = d->damaged;
-    d->damageReported = d->damageReported || d->damaged;
-    d->damaged = false;
+        d_->checkEnd();
+    *damaged = d_->damaged;
+    d_->damageReported = d_->damageReported || d_->damaged;
+    d_->damaged = false;
     return block;
 }
 
 int AudioReader::length() const
 {
-    d->measure();
-    return clampToInt(d->length);
+    d_->measure();
+    return clampToInt(d_->length);
 }
 
 int AudioReader::frequency() const
 {
-    return d->frequency;
+    return d_->frequency;
 }
 
 int AudioReader::channels() const
 {
-    return d->channels;
+    return d_->channels;
 }
 
 // Of the Length reported, so that Length / Duration stays the sample rate.
 int AudioReader::durationMs() const
 {
-    d->measure();
-    return d->frequency > 0 ? clampToInt(av_rescale(clampToInt(d->length), 1000, d->frequency)) : 0;
+    d_->measure();
+    return d_->frequency > 0
+               ? clampToInt(av_rescale(clampToInt(d_->length), 1000, d_->frequency))
+               : 0;
 }
 
 int AudioReader::outChannels() const
 {
-    return d->channels;
+    return d_->channels;
 }
 
 int AudioReader::outFrequency() const
 {
-    return d->frequency;
+    return d_->frequency;
 }
 
 } // namespace components

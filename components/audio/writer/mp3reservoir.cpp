@@ -1,6 +1,6 @@
-#include "components/audio/mp3_reservoir.h"
+#include "components/audio/writer/mp3reservoir.h"
 
-#include "components/audio/output_file.h"
+#include "components/audio/writer/outputfile.h"
 
 #include <algorithm>
 #include <cstring>
