@@ -13,6 +13,14 @@ jobs=$(nproc)
 scripts/deps.sh test
 export QT_QPA_PLATFORM=offscreen
 
+# The sanitizers' options, one set for every run (the full ones and CI's).
+# ASAN_OPTIONS leaves detect_leaks to the caller: asan_options 1|0.
+asan_options() { echo "halt_on_error=1:strict_string_checks=1:check_initialization_order=1:detect_leaks=$1"; }
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+# die_after_fork=0: tests start ffmpeg with QProcess, whose child only execs.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$supp/tsan.supp"
+
 # Every time, so that the test list below sees test folders added since.
 configure() { # DIR SANITIZERS
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -22,17 +30,14 @@ configure() { # DIR SANITIZERS
 run_asan() {
   configure build-asan address,undefined
   cmake --build build-asan --parallel "$jobs"
-  local asan="halt_on_error=1:strict_string_checks=1:check_initialization_order=1"
-  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
-  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   # A settings write error thrown out of a dialog's OK slot unwinds through
   # Qt's event dispatch, which leaks the event it was delivering (see
   # docs/reliability.md). Those tests run without leak checks until the
   # dialogs handle the error inside the slot.
   local unwinding='AFailedWriteLeavesTheDialogOpen'
-  (cd build-asan && ASAN_OPTIONS="$asan:detect_leaks=1" \
+  (cd build-asan && ASAN_OPTIONS="$(asan_options 1)" \
      ctest --output-on-failure --parallel "$jobs" --timeout 1200 -E "$unwinding")
-  (cd build-asan && ASAN_OPTIONS="$asan:detect_leaks=0" \
+  (cd build-asan && ASAN_OPTIONS="$(asan_options 0)" \
      ctest --output-on-failure --parallel "$jobs" --timeout 1200 -R "$unwinding")
 }
 
@@ -62,13 +67,7 @@ run_programs() {
   done
 }
 
-tsan_env() {
-  # die_after_fork=0: tests start ffmpeg with QProcess, whose child only execs.
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$supp/tsan.supp"
-}
-
 run_tsan() {
-  tsan_env
   # The window's tests are left out: every cross-thread step of the window
   # goes through Qt (queued and blocking calls, its thread pool), whose sync
   # TSan cannot see without a Qt built for it (docs/reliability.md).
@@ -77,11 +76,7 @@ run_tsan() {
 
 # The engine's tests under both kinds, small enough for every CI run.
 run_engine() {
-  ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
-  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp" \
-  LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
-    run_programs build-asan address,undefined engine
-  tsan_env
+  ASAN_OPTIONS="$(asan_options 1)" run_programs build-asan address,undefined engine
   run_programs build-tsan thread engine
 }
 
