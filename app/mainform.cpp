@@ -122,7 +122,7 @@ Tfm_main::~Tfm_main()
 
 void Tfm_main::FormCreate()
 {
-    ProgramVersion = QStringLiteral("1.22");
+    ProgramVersion = QStringLiteral(SONVERA_VERSION);
     AudioFileRead->SetWmaFormatEnabled(true);
     AudioFileWrite->SetWmaFormatEnabled(true);
     suilv_main->setGeometry(15, 65, 427, 209);

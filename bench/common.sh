@@ -1,4 +1,22 @@
 # Shared by the bench scripts: sourced, not run.
+# Every script takes the same arguments: bench/<name>.sh [RUNS], the build
+# folder in $BUILD (default build/).
+
+# bench_init DEFAULT_RUNS TARGET "$@": from the checkout's root, sets runs,
+# build (absolute) and out (bench/out, made), and builds TARGET.
+bench_init() {
+  local default_runs=$1 target=$2
+  shift 2
+  cd "$(dirname "${BASH_SOURCE[0]}")/.."
+  runs=${1:-$default_runs}
+  build=$(cd "${BUILD:-build}" && pwd)
+  out=$PWD/bench/out
+  mkdir -p "$out"
+  cmake --build "$build" --target "$target" >/dev/null
+}
+
+# program NAME: the path of the built program NAME.
+program() { find "$build" -name "$1" -type f -perm -u+x | head -1; }
 
 ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 
@@ -16,5 +34,33 @@ make_source() {
   lame --quiet -b 128 "$base.wav" "$base.mp3"
 }
 
-# peak_kb CMD...: the peak resident memory of CMD in kB.
-peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# The one timing helper. measure CMD: "wall cpu kB" of one run of the shell
+# command CMD, its output discarded: wall and CPU seconds (user + system of
+# all its processes) and the peak resident memory of its largest process.
+measure() {
+  local times
+  times=$(mktemp)
+  if ! /usr/bin/time -f "%e %U %S %M" -o "$times" bash -c "$1" >/dev/null 2>&1; then
+    rm -f "$times"
+    echo "failed: $1" >&2
+    return 1
+  fi
+  awk '{printf "%s %.2f %d\n", $1, $2 + $3, $4}' "$times"
+  rm -f "$times"
+}
+
+# peak_kb PROGRAM ARGS...: the peak resident memory of one run, in kB.
+peak_kb() { measure "$(printf '%q ' "$@")" | cut -d' ' -f3; }
+
+# alternate OURS PEER: runs the two shell commands in turn, runs times each,
+# and prints the medians "ours_wall ours_cpu ours_kB peer_wall peer_cpu peer_kB".
+alternate() {
+  local ours="" peer="" i
+  for i in $(seq "$runs"); do
+    ours+="$(measure "$1")"$'\n'
+    peer+="$(measure "$2")"$'\n'
+  done
+  for i in 1 2 3; do printf '%s ' "$(cut -d' ' -f"$i" <<<"${ours%$'\n'}" | median)"; done
+  for i in 1 2 3; do printf '%s ' "$(cut -d' ' -f"$i" <<<"${peer%$'\n'}" | median)"; done
+  echo
+}

@@ -7,16 +7,11 @@
 #    file, each in its own process (target within 10 %);
 #  - stop latency: from the stop request to the worker's end, in blocks of
 #    work (target <= 1).
-# Usage: bench/engine.sh [BUILD_DIR]   (env RUNS, default 7)
+# Usage: bench/engine.sh [RUNS]   (default 7; build folder: $BUILD, default build/)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-runs=${RUNS:-7}
-out=$root/bench/out
-mkdir -p "$out"
-. "$root/bench/common.sh"
-cmake --build "$build" --target engine_bench >/dev/null
-bench=$(find "$build" -name engine_bench -type f -perm -u+x | head -1)
+. "$(dirname "$0")/common.sh"
+bench_init 7 engine_bench "$@"
+bench=$(program engine_bench)
 
 make_mp3() { # MINUTES
   make_source $(($1 * 60)) "$out/src_${1}min"

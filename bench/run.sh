@@ -2,17 +2,14 @@
 # Sonvera's batch tool against ffmpeg and lame on the same synthetic media and
 # settings; prints one table of medians and ratios (ours / peer: below 1.0 is
 # faster or smaller).
-# Usage: bench/run.sh [RUNS]   (build dir: $BUILD, default build/)
+# Usage: bench/run.sh [RUNS]   (default 3; build folder: $BUILD, default build/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-runs=${1:-3}
-build=${BUILD:-build}
-cmake --build "$build" -j2 --target sonvera-batch >/dev/null
-batch="$PWD/$build/sonvera-batch"
-out="$PWD/bench/out/run"
+. "$(dirname "$0")/common.sh"
+bench_init 3 sonvera-batch "$@"
+batch=$(program sonvera-batch)
+out=$out/run
 media=$out/media
 mkdir -p "$media/batch" "$out/ours" "$out/peer"
-. bench/common.sh
 
 make_source 600 "$media/src10"
 make_source 1800 "$media/src30"
@@ -41,30 +38,14 @@ settings "$out/high.ini" mp3.normalize=0 mp3.fade=0 "mp3.quickmode=high quality"
 settings "$out/low.ini" mp3.normalize=0 mp3.fade=0 "mp3.quickmode=low quality"
 settings "$out/nom.ini" mp3.normalizesize=98 mp3.fade=0 "mp3.quickmode=high quality"
 
-# measure CMD: "wall cpu rss_MB" of one run (cpu: user + system; rss: the
-# largest process's peak).
-measure() {
-  /usr/bin/time -f "%e %U %S %M" -o "$out/time" bash -c "$1" >/dev/null 2>&1 \
-    || { echo "failed: $1" >&2; exit 1; }
-  awk '{printf "%s %.2f %.1f\n", $1, $2 + $3, $4 / 1024}' "$out/time"
-}
-col() { cut -d' ' -f"$1" | median; }
-
 printf '%-44s %8s %8s %6s %6s %7s %7s %6s  %s\n' "job (10 min 44.1 kHz stereo unless said)" \
   "ours s" "peer s" "wall" "cpu" "ours MB" "peer MB" "mem" "goal"
 # row NAME GOAL OURS PEER: runs both alternately, prints medians and ratios.
 row() {
-  local name=$1 goal=$2 ours=$3 peer=$4 o="" p=""
-  for _ in $(seq "$runs"); do
-    o+="$(measure "$ours")"$'\n'
-    p+="$(measure "$peer")"$'\n'
-  done
-  local ow oc om pw pc pm
-  ow=$(col 1 <<<"${o%$'\n'}"); oc=$(col 2 <<<"${o%$'\n'}"); om=$(col 3 <<<"${o%$'\n'}")
-  pw=$(col 1 <<<"${p%$'\n'}"); pc=$(col 2 <<<"${p%$'\n'}"); pm=$(col 3 <<<"${p%$'\n'}")
-  awk -v n="$name" -v g="$goal" -v ow="$ow" -v pw="$pw" -v oc="$oc" -v pc="$pc" -v om="$om" \
-      -v pm="$pm" 'BEGIN { printf "%-44s %8.2f %8.2f %6.2f %6.2f %7.1f %7.1f %6.2f  %s\n",
-                             n, ow, pw, ow / pw, oc / pc, om, pm, om / pm, g }'
+  local name=$1 goal=$2
+  alternate "$3" "$4" | awk -v n="$name" -v g="$goal" '{
+    printf "%-44s %8.2f %8.2f %6.2f %6.2f %7.1f %7.1f %6.2f  %s\n",
+           n, $1, $4, $1 / $4, $2 / $5, $3 / 1024, $6 / 1024, $3 / $6, g }'
 }
 
 src=$media/src10

@@ -5,7 +5,12 @@
 namespace {
 
 // Joint stereo unless the file says otherwise, and the encoder's flag set.
-constexpr Mp3EncoderSetup NormalizeEncoder{2, true};
+constexpr Mp3EncoderSetup NormalizeEncoder = [] {
+    Mp3EncoderSetup setup{};
+    setup.modeDefault = 2;
+    setup.setEncoderFlag = true;
+    return setup;
+}();
 
 } // namespace
 

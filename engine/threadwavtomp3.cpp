@@ -6,7 +6,12 @@
 namespace {
 
 // Stereo unless the file says otherwise; the encoder's flag left alone.
-constexpr Mp3EncoderSetup ToMp3Encoder{1, false};
+constexpr Mp3EncoderSetup ToMp3Encoder = [] {
+    Mp3EncoderSetup setup{};
+    setup.modeDefault = 1;
+    setup.setEncoderFlag = false;
+    return setup;
+}();
 
 } // namespace
 

@@ -15,8 +15,10 @@
 #include <functional>
 #include <vector>
 
-// A reader that knows its sources by path: valid ones with their format.
-class FakeAudioFile : public components::IAudioFile {
+// The window's audio files as far as listing goes: a source opens when it is
+// known by path, with its format; nothing is read or written (the workers are
+// fakes too).
+class ListingAudioFile : public components::IAudioFile {
 public:
     struct Format {
         int frequency;

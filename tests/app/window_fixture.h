@@ -122,8 +122,8 @@ protected:
 
     TempConfig config;
     QTemporaryDir media;
-    FakeAudioFile *reader = nullptr;
-    FakeAudioFile *writer = nullptr;
+    ListingAudioFile *reader = nullptr;
+    ListingAudioFile *writer = nullptr;
     FakeSkin *skin = nullptr;
     ScriptedBoxes *boxes = nullptr;
     ChosenFiles *files = nullptr;

@@ -23,7 +23,7 @@ TEST_F(WindowLayout, BorderlessWindowWithListAndBarAtTheirBounds)
     EXPECT_EQ(window->suilv_main->geometry(), QRect(15, 65, 427, 209));
     EXPECT_EQ(window->suiprb_main->geometry(), QRect(16, 274, 426, 12));
     EXPECT_EQ(window->suiprb_main->maximum(), 100);
-    EXPECT_EQ(ProgramVersion, QStringLiteral("1.22"));
+    EXPECT_EQ(ProgramVersion, QStringLiteral(SONVERA_VERSION));
     EXPECT_TRUE(reader->wmaEnabled);
     EXPECT_TRUE(writer->wmaEnabled);
     const QStringList captions{"File name", "Full path", "Size", "Sample rate", "Channel", "State"};

@@ -1,5 +1,6 @@
+#include "support/files.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -12,8 +13,7 @@ const QDir helpDir(QStringLiteral(SONVERA_BINARY_DIR "/help"));
 
 QString readPage(const QString &name)
 {
-    QFile file(helpDir.filePath(name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QString::fromUtf8(readFile(helpDir.filePath(name)));
 }
 
 QSet<QString> anchorsOf(const QString &page)

@@ -1,10 +1,10 @@
 // sonvera-batch as a user runs it, on generated media.
-#include "mediacheck.h"
-#include "support/temp_config.h"
+#include "support/batch_runner.h"
+#include "support/files.h"
+#include "support/media.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -17,55 +17,20 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
-
 class Batch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        out = config.dir() + QStringLiteral("/out");
-        QDir().mkpath(out);
-        settingsFile = config.dir() + QStringLiteral("/batch.ini");
-        QFile f(settingsFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[WavOption]\nDir=%1\nFade=0\n[Mp3Option]\nDir=%1\nbitrate=128\nFade=0\n").arg(out).toUtf8());
-    }
-
-    QStringList arguments(const QString &command, const QStringList &rest) const
-    {
-        return QStringList{command, QStringLiteral("--settings"), settingsFile} + rest;
-    }
-
-    void start(QProcess &process, const QStringList &args) const
-    {
-        process.start(QStringLiteral(SONVERA_BINARY_DIR "/sonvera-batch"), args);
-        process.closeWriteChannel();
-    }
-
-    Result run(const QStringList &args) const
-    {
-        QProcess process;
-        start(process, args);
-        process.waitForFinished(120000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        out = batch.dir() + QStringLiteral("/out");
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(batch.writeSettings(out));
     }
 
     QString output(const QString &name) const { return out + QLatin1Char('/') + name; }
 
-    TempConfig config;
+    BatchRunner batch;
     QString out;
-    QString settingsFile;
 };
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct JobCase {
     const char *command;
@@ -83,7 +48,7 @@ class BatchJobs : public Batch, public ::testing::WithParamInterface<JobCase> {}
 
 TEST_P(BatchJobs, ConvertsAndExitsZero)
 {
-    const Result r = run(arguments(QLatin1String(GetParam().command), {testMedia(QLatin1String(GetParam().source))}));
+    const BatchResult r = batch.run(QLatin1String(GetParam().command), {testMedia(QLatin1String(GetParam().source))});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QLatin1String(GetParam().source) + QStringLiteral(": finish")));
     EXPECT_EQ(probe(output(QLatin1String(GetParam().output)))[QStringLiteral("codec_name")], GetParam().codec);
@@ -103,7 +68,8 @@ TEST_F(Batch, UsageErrorsExitTwo)
                                     QStringList{QStringLiteral("towav"), QStringLiteral("--yes"), QStringLiteral("--no")} + media,
                                     QStringList{QStringLiteral("towav"), QStringLiteral("--bogus")} + media,
                                     QStringList{QStringLiteral("towav"), QStringLiteral("--settings")}}) {
-        const Result r = run(args);
+        const BatchResult r = batch.run(args);
+        EXPECT_TRUE(r.exitedNormally);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("usage: sonvera-batch")));
     }
@@ -111,7 +77,7 @@ TEST_F(Batch, UsageErrorsExitTwo)
 
 TEST_F(Batch, InvalidFileReportedAndSkipped)
 {
-    const Result r = run(arguments(QStringLiteral("towav"), {testMedia(QStringLiteral("random.mp3")), testMedia(QStringLiteral("cbr.mp3"))}));
+    const BatchResult r = batch.run(QStringLiteral("towav"), {testMedia(QStringLiteral("random.mp3")), testMedia(QStringLiteral("cbr.mp3"))});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("random.mp3 is not a valid file!")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("cbr.mp3: finish")));
@@ -121,22 +87,19 @@ TEST_F(Batch, InvalidFileReportedAndSkipped)
 TEST_F(Batch, NoKeepsAnExistingOutputYesReplacesIt)
 {
     const QString existing = output(QStringLiteral("cbr.wav"));
-    QFile f(existing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("keep me");
-    f.close();
+    ASSERT_TRUE(writeFile(existing, "keep me"));
     const QStringList files{testMedia(QStringLiteral("cbr.mp3"))};
 
-    const Result no = run(arguments(QStringLiteral("towav"), QStringList{QStringLiteral("--no")} + files));
+    const BatchResult no = batch.run(QStringLiteral("towav"), files, {QStringLiteral("--no")});
     EXPECT_EQ(no.exitCode, 1);
     EXPECT_TRUE(no.err.contains(QStringLiteral("is already exist.Overwrite? no")));
-    EXPECT_EQ(contents(existing), "keep me");
+    EXPECT_EQ(readFile(existing), "keep me");
 
     // Without a terminal and without a flag the answer is No too.
-    EXPECT_EQ(run(arguments(QStringLiteral("towav"), files)).exitCode, 1);
-    EXPECT_EQ(contents(existing), "keep me");
+    EXPECT_EQ(batch.run(QStringLiteral("towav"), files).exitCode, 1);
+    EXPECT_EQ(readFile(existing), "keep me");
 
-    const Result yes = run(arguments(QStringLiteral("towav"), QStringList{QStringLiteral("--yes")} + files));
+    const BatchResult yes = batch.run(QStringLiteral("towav"), files, {QStringLiteral("--yes")});
     EXPECT_EQ(yes.exitCode, 0);
     EXPECT_EQ(probe(existing)[QStringLiteral("codec_name")], "pcm_s16le");
 }
@@ -145,13 +108,13 @@ TEST_F(Batch, NoKeepsAnExistingOutputYesReplacesIt)
 TEST_F(Batch, MissingSettingsFileExitsTwoAndMissingInputsAreNamed)
 {
     const QStringList media{testMedia(QStringLiteral("cbr.mp3"))};
-    const Result noSettings = run(QStringList{QStringLiteral("towav"), QStringLiteral("--settings"),
-                                              config.dir() + QStringLiteral("/missing.ini")} + media);
+    const BatchResult noSettings = batch.run(QStringList{QStringLiteral("towav"), QStringLiteral("--settings"),
+                                                         batch.dir() + QStringLiteral("/missing.ini")} + media);
     EXPECT_EQ(noSettings.exitCode, 2);
     EXPECT_TRUE(noSettings.err.contains(QStringLiteral("cannot read the settings file")));
     EXPECT_FALSE(noSettings.out.contains(QStringLiteral("finish")));
 
-    const Result gone = run(arguments(QStringLiteral("towav"), QStringList{config.dir() + QStringLiteral("/gone.mp3")} + media));
+    const BatchResult gone = batch.run(QStringLiteral("towav"), QStringList{batch.dir() + QStringLiteral("/gone.mp3")} + media);
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_TRUE(gone.err.contains(QStringLiteral("gone.mp3 does not exist")));
     EXPECT_FALSE(gone.err.contains(QStringLiteral("not a valid file")));
@@ -164,12 +127,9 @@ TEST_F(Batch, MissingSettingsFileExitsTwoAndMissingInputsAreNamed)
 TEST_F(Batch, InterruptAtAQuestionEndsTheWait)
 {
     const QString existing = output(QStringLiteral("cbr.wav"));
-    QFile f(existing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("keep me");
-    f.close();
-    std::vector<QByteArray> args{QByteArrayLiteral(SONVERA_BINARY_DIR "/sonvera-batch")};
-    for (const QString &a : arguments(QStringLiteral("towav"), {testMedia(QStringLiteral("cbr.mp3"))}))
+    ASSERT_TRUE(writeFile(existing, "keep me"));
+    std::vector<QByteArray> args{BatchRunner::program().toLocal8Bit()};
+    for (const QString &a : batch.arguments(QStringLiteral("towav"), {testMedia(QStringLiteral("cbr.mp3"))}))
         args.push_back(a.toLocal8Bit());
     std::vector<char *> argv;
     for (QByteArray &a : args)
@@ -206,18 +166,16 @@ TEST_F(Batch, InterruptAtAQuestionEndsTheWait)
     ::close(terminal);
     ASSERT_TRUE(ended) << "still waiting for Enter after Ctrl-C";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(contents(existing), "keep me");
+    EXPECT_EQ(readFile(existing), "keep me");
 }
 
 TEST_F(Batch, InterruptStopsWithAValidShorterFile)
 {
-    const QString source = config.dir() + QStringLiteral("/long.wav");
+    const QString source = batch.dir() + QStringLiteral("/long.wav");
     ASSERT_TRUE(makeSine(source, 120));
     QProcess process;
-    start(process, arguments(QStringLiteral("tomp3"), {source}));
-    QByteArray seen;
-    while (!seen.contains("long.wav: 10%") && process.waitForReadyRead(60000))
-        seen += process.readAllStandardOutput();
+    batch.start(process, QStringLiteral("tomp3"), {source}, {});
+    QByteArray seen = BatchRunner::waitForOutput(process, "long.wav: 10%", 60000);
     ASSERT_TRUE(seen.contains("long.wav: 10%"));
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));

@@ -5,8 +5,8 @@
 #include "engine/globals.h"
 #include "engine/jobworker.h"
 #include "fakes.h"
-#include "mediacheck.h"
 #include "settings/inifile.h"
+#include "support/media.h"
 #include "support/temp_config.h"
 
 #include <QDir>
@@ -77,9 +77,9 @@ TEST_F(EndToEnd, DecodesEachKindToCdQualityWav)
         EXPECT_EQ(host.states.at(size_t(row)), "finish");
         const QString wav = output(names[row].section(QLatin1Char('.'), 0, 0) + QStringLiteral(".wav"));
         const auto fields = probe(wav);
-        EXPECT_EQ(fields.at("codec_name"), "pcm_s16le");
-        EXPECT_EQ(fields.at("sample_rate"), "44100");
-        EXPECT_EQ(fields.at("channels"), "2");
+        EXPECT_EQ(fields.value("codec_name"), "pcm_s16le");
+        EXPECT_EQ(fields.value("sample_rate"), "44100");
+        EXPECT_EQ(fields.value("channels"), "2");
         EXPECT_NEAR(probedSeconds(wav), probedSeconds(sources[row]), 0.1);
     }
     EXPECT_EQ(probe(output(QStringLiteral("cbr.wav")))[QStringLiteral("TAG:title")], TestTitle);
@@ -96,14 +96,14 @@ TEST_F(EndToEnd, FadesAndNormalisationShowInTheSamples)
     write("WavOption", "Normalizesize", QStringLiteral("90"));
     write("WavOption", "Format", QStringLiteral("CD quality"));
     run(engine::JobKind::ToWav, {testMedia(QStringLiteral("cbr.mp3"))});
-    const std::vector<short> samples = decodeChannel(output(QStringLiteral("cbr.wav")));
-    ASSERT_GT(samples.size(), 44100u * 4);
-    const size_t end = samples.size();
-    EXPECT_LT(peak(samples, 0, 441), 0.05);
-    EXPECT_LT(peak(samples, 4410, 4410), peak(samples, 35280, 4410));
-    EXPECT_NEAR(peak(samples, 44100 * 2, 44100), 0.90, 0.02);
-    EXPECT_LT(peak(samples, end - 441, 441), 0.05);
-    EXPECT_GT(peak(samples, end - 44100 * 2 + 4410, 4410), peak(samples, end - 8820, 4410));
+    const Decoded wav = decode(output(QStringLiteral("cbr.wav")));
+    ASSERT_GT(wav.frames(), 44100 * 4);
+    const size_t end = size_t(wav.frames());
+    EXPECT_LT(wav.peak(0, 0, 441), 0.05);
+    EXPECT_LT(wav.peak(0, 4410, 4410), wav.peak(0, 35280, 4410));
+    EXPECT_NEAR(wav.peak(0, 44100 * 2, 44100), 0.90, 0.02);
+    EXPECT_LT(wav.peak(0, end - 441, 441), 0.05);
+    EXPECT_GT(wav.peak(0, end - 44100 * 2 + 4410, 4410), wav.peak(0, end - 8820, 4410));
 }
 
 TEST_F(EndToEnd, EncodesWavToMp3WithTags)
@@ -113,9 +113,9 @@ TEST_F(EndToEnd, EncodesWavToMp3WithTags)
         SCOPED_TRACE(name);
         const QString mp3 = output(QLatin1String(name) + QStringLiteral(".mp3"));
         const auto fields = probe(mp3);
-        EXPECT_EQ(fields.at("codec_name"), "mp3");
-        EXPECT_EQ(fields.at("sample_rate"), "44100");
-        EXPECT_EQ(fields.at("channels"), "2");
+        EXPECT_EQ(fields.value("codec_name"), "mp3");
+        EXPECT_EQ(fields.value("sample_rate"), "44100");
+        EXPECT_EQ(fields.value("channels"), "2");
         EXPECT_NEAR(probedSeconds(mp3), probedSeconds(testMedia(QLatin1String(name) + QStringLiteral(".wav"))), 0.15);
     }
     EXPECT_EQ(probe(output(QStringLiteral("tagged.mp3")))[QStringLiteral("TAG:title")], TestTitle);
@@ -140,7 +140,8 @@ TEST_F(EndToEnd, NormalizesMp3IntoNomFileWithTags)
     EXPECT_EQ(probe(nom)[QStringLiteral("TAG:title")], TestTitle);
     // The level is the block's peak over both channels.
     const auto blockPeak = [](const QString &path) {
-        return std::max(peak(decodeChannel(path, 0), 44100, 44100), peak(decodeChannel(path, 1), 44100, 44100));
+        const Decoded decoded = decode(path);
+        return std::max(decoded.peak(0, 44100, 44100), decoded.peak(1, 44100, 44100));
     };
     const double sourcePeak = blockPeak(testMedia(QStringLiteral("cbr.mp3")));
     const double nomPeak = blockPeak(nom);
@@ -159,10 +160,10 @@ TEST_F(EndToEnd, SettingsSavedBetweenFilesTakeEffect)
     run(engine::JobKind::ToWav, {testMedia(QStringLiteral("cbr.mp3")), testMedia(QStringLiteral("mono22.mp3"))});
     const auto first = probe(output(QStringLiteral("cbr.wav")));
     const auto second = probe(output(QStringLiteral("mono22.wav")));
-    EXPECT_EQ(first.at("sample_rate"), "44100");
-    EXPECT_EQ(first.at("channels"), "2");
-    EXPECT_EQ(second.at("sample_rate"), "22050");
-    EXPECT_EQ(second.at("channels"), "1");
+    EXPECT_EQ(first.value("sample_rate"), "44100");
+    EXPECT_EQ(first.value("channels"), "2");
+    EXPECT_EQ(second.value("sample_rate"), "22050");
+    EXPECT_EQ(second.value("channels"), "1");
 }
 
 // Stop: the partial output is a valid, shorter file.

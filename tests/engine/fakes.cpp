@@ -109,7 +109,7 @@ void FakeEncoder::SetEncoderBitrate(int v)
     log_.add(QStringLiteral("encoder bitrate %1").arg(v));
 }
 
-void FakeAudioFile::OpenFile(const QString &fileName, int, int)
+void ScriptedAudioFile::OpenFile(const QString &fileName, int, int)
 {
     log_.add(QStringLiteral("%1 open %2").arg(role_, fileName));
     const auto it = sources.find(fileName);
@@ -120,14 +120,14 @@ void FakeAudioFile::OpenFile(const QString &fileName, int, int)
     delivered_ = 0;
 }
 
-void FakeAudioFile::CloseFile()
+void ScriptedAudioFile::CloseFile()
 {
     log_.add(role_ + QStringLiteral(" close"));
     error_ = closeFails && !closed ? 1 : 0;
     closed = true;
 }
 
-void FakeAudioFile::CreateFile(const QString &fileName, int)
+void ScriptedAudioFile::CreateFile(const QString &fileName, int)
 {
     log_.add(QStringLiteral("%1 create %2").arg(role_, fileName));
     error_ = createFails ? 1 : 0;
@@ -141,13 +141,13 @@ void FakeAudioFile::CreateFile(const QString &fileName, int)
     closed = false;
 }
 
-void FakeAudioFile::WriteBlock(components::SampleBlock &block)
+void ScriptedAudioFile::WriteBlock(components::SampleBlock &block)
 {
     log_.add(QStringLiteral("%1 write %2").arg(role_).arg(block.elementCount()));
     error_ = writeErrors.count(written_++) || closed ? 1 : 0;
 }
 
-components::SampleBlock FakeAudioFile::ReadBlock(int frames)
+components::SampleBlock ScriptedAudioFile::ReadBlock(int frames)
 {
     log_.add(QStringLiteral("%1 read %2").arg(role_).arg(frames));
     const int index = blockIndex_++;
@@ -168,24 +168,24 @@ components::SampleBlock FakeAudioFile::ReadBlock(int frames)
     return block;
 }
 
-int FakeAudioFile::ConfigureReader(int a, int b)
+int ScriptedAudioFile::ConfigureReader(int a, int b)
 {
     log_.add(QStringLiteral("%1 configure %2 %3").arg(role_).arg(a).arg(b));
     return 0;
 }
 
-int FakeAudioFile::SetWaveFormat(int sampleRate, int channels, int bits)
+int ScriptedAudioFile::SetWaveFormat(int sampleRate, int channels, int bits)
 {
     log_.add(QStringLiteral("%1 waveformat %2 %3 %4").arg(role_).arg(sampleRate).arg(channels).arg(bits));
     return 0;
 }
 
-void FakeAudioFile::SetInputFormat(int sampleRate, int channels)
+void ScriptedAudioFile::SetInputFormat(int sampleRate, int channels)
 {
     log_.add(QStringLiteral("%1 inputformat %2 %3").arg(role_).arg(sampleRate).arg(channels));
 }
 
-bool FakeAudioFile::IsMp3FormatSupported(int sampleRate, int bitrate, int mode)
+bool ScriptedAudioFile::IsMp3FormatSupported(int sampleRate, int bitrate, int mode)
 {
     log_.add(QStringLiteral("%1 supported %2 %3 %4").arg(role_).arg(sampleRate).arg(bitrate).arg(mode));
     return formatSupported;

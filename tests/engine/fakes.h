@@ -117,10 +117,11 @@ private:
     CallLog &log_;
 };
 
-// A reader (scripted per source path) or a writer (touches the file it creates).
-class FakeAudioFile : public components::IAudioFile {
+// A whole conversion's audio file: a reader scripted per source path, or a
+// writer that touches the file it creates; every call goes to the log.
+class ScriptedAudioFile : public components::IAudioFile {
 public:
-    FakeAudioFile(CallLog &log, const char *role) : log_(log), role_(role), encoder_(log) {}
+    ScriptedAudioFile(CallLog &log, const char *role) : log_(log), role_(role), encoder_(log) {}
 
     std::map<QString, SourceScript> sources;
     bool createFails = false;
@@ -187,8 +188,8 @@ private:
 struct FakeRig {
     CallLog log;
     RecordingHost host{log};
-    FakeAudioFile reader{log, "reader"};
-    FakeAudioFile writer{log, "writer"};
+    ScriptedAudioFile reader{log, "reader"};
+    ScriptedAudioFile writer{log, "writer"};
     RecordingTransform transform{log};
     RecordingInformation information{log};
     JobContext context{&host, &reader, &writer, &transform, &information};

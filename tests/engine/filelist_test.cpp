@@ -38,7 +38,7 @@ protected:
 
     QTemporaryDir dir;
     CallLog log;
-    FakeAudioFile reader{log, "reader"};
+    ScriptedAudioFile reader{log, "reader"};
 };
 
 TEST_F(Examine, ValidFileGivesItsRowAndClosesTheReader)

@@ -3,6 +3,7 @@
 #include "engine/jobworker.h"
 #include "fakes.h"
 #include "settings/inifile.h"
+#include "support/files.h"
 #include "support/temp_config.h"
 
 #include <QDir>
@@ -20,19 +21,6 @@ const std::string Mp3Idle = "overlays normalize_disable,towav_disable,tomp3_clic
                             " tomp3_click=0 stop_disable=1 towav_disable=0 normalize_disable=0";
 const std::string NormalizeIdle = "overlays normalize_click,towav_disable,tomp3_disable,stop_disable :"
                                   " normalize_click=0 stop_disable=1 tomp3_disable=0 towav_disable=0";
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A batch over source files in a temporary folder, converted into out/.
 class JobLoop : public ::testing::Test {
@@ -52,8 +40,9 @@ protected:
     QString addSource(const QString &name, bool onDisk = true, int seconds = 1)
     {
         const QString path = config.dir() + QLatin1Char('/') + name;
-        if (onDisk)
-            writeFile(path, "source " + name.toUtf8());
+        if (onDisk) {
+            EXPECT_TRUE(writeFile(path, "source " + name.toUtf8()));
+        }
         SourceScript s;
         s.length = 44100 * seconds;
         s.duration = 1000 * seconds;
@@ -131,10 +120,10 @@ TEST_F(JobLoop, OverwriteNoKeepsRowAndFile)
     addSource(QStringLiteral("a.mp3"));
     addSource(QStringLiteral("b.mp3"));
     const QString existing = out + QStringLiteral("/a.wav");
-    writeFile(existing, "old");
+    ASSERT_TRUE(writeFile(existing, "old"));
     run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("ask "), Lines{"ERROR|" + existing.toStdString() + " is already exist.Overwrite?"});
-    EXPECT_EQ(readAll(existing), "old");
+    EXPECT_EQ(readFile(existing), "old");
     EXPECT_EQ(state(0), "unconvert");
     EXPECT_EQ(state(1), "finish");
 }
@@ -143,13 +132,13 @@ TEST_F(JobLoop, OverwriteYesClearsOnlyTheReadOnlyAttribute)
 {
     addSource(QStringLiteral("a.mp3"));
     const QString existing = out + QStringLiteral("/a.mp3");
-    writeFile(existing, "old");
+    ASSERT_TRUE(writeFile(existing, "old"));
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther;
     QFile::setPermissions(existing, readOnly);
     const auto modeBits = [&] { return QFile::permissions(existing) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser); };
     rig.host.answers = {true};
     run(engine::JobKind::ToMp3);
-    EXPECT_EQ(readAll(existing), "new output");
+    EXPECT_EQ(readFile(existing), "new output");
     EXPECT_EQ(modeBits(), readOnly | QFileDevice::WriteOwner);
     EXPECT_EQ(state(0), "finish");
 }
@@ -231,12 +220,12 @@ TEST_F(JobLoop, SourceAndOutputTheSameFileIsNotTouched)
     settings::TIniFile().WriteString(QStringLiteral("WavOption"), QStringLiteral("Dir"), config.dir());
     const QString a = addSource(QStringLiteral("a.wav"));
     addSource(QStringLiteral("b.mp3"));
-    const QByteArray before = readAll(a);
+    const QByteArray before = readFile(a);
     run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|Failed to create Wavfile " + a.toStdString()});
     EXPECT_EQ(rig.log.with("writer create ").size(), 1u);
     EXPECT_TRUE(rig.log.with("ask ").empty());
-    EXPECT_EQ(readAll(a), before);
+    EXPECT_EQ(readFile(a), before);
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "finish");
 }

@@ -1,8 +1,10 @@
 // Faults around a batch, through sonvera-batch: an unusable output folder, a
 // full disk, a source gone before its turn, Stop at any moment. Every source
 // is byte for byte as before.
-#include "batch_support.h"
-#include "engine/mediacheck.h"
+#include "support/batch_runner.h"
+#include "support/files.h"
+#include "support/media.h"
+#include "support/process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,9 +88,8 @@ TEST_P(DiskFull, WriteErrorAskedNoFailsTheRow)
     // Longer than what the parallel MP3 encoder holds in flight (three 24-s
     // chunks), so the limit is met by a write during the file.
     ASSERT_TRUE(makeSine(wav, 240));
-    QProcess lame;
-    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, mp3});
-    ASSERT_TRUE(lame.waitForFinished(60000) && lame.exitCode() == 0);
+    ASSERT_TRUE(runProcess(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, mp3})
+                    .succeeded());
     const bool fromWav = QLatin1String(job.command) == QLatin1String("tomp3");
     const QStringList sources{fromWav ? wav : mp3};
     const auto before = hashes(sources);
@@ -106,15 +107,6 @@ TEST_P(DiskFull, WriteErrorAskedNoFailsTheRow)
 
 INSTANTIATE_TEST_SUITE_P(Jobs, DiskFull, testing::ValuesIn(kJobs), jobName);
 
-// Waits until the batch printed text on its standard output; returns what it printed.
-QByteArray waitForOutput(QProcess &process, const QByteArray &text)
-{
-    QByteArray seen;
-    while (!seen.contains(text) && process.waitForReadyRead(20000))
-        seen += process.readAllStandardOutput();
-    return seen;
-}
-
 TEST(SourceGone, RemovedAfterListingIsReportedMoved)
 {
     BatchRunner batch;
@@ -126,7 +118,7 @@ TEST(SourceGone, RemovedAfterListingIsReportedMoved)
     const auto before = hashes({first});
     QProcess process;
     batch.start(process, QStringLiteral("tomp3"), {first, gone}, {QStringLiteral("--yes")});
-    const QByteArray seen = waitForOutput(process, "a_long.wav: 10%");
+    const QByteArray seen = BatchRunner::waitForOutput(process, "a_long.wav: 10%", 20000);
     ASSERT_TRUE(seen.contains("a_long.wav: 10%"));
     ASSERT_TRUE(QFile::remove(gone));
     const BatchResult r = BatchRunner::finish(process, 20000, seen);

@@ -2,8 +2,9 @@
 // refused at listing with the job's message or listed, and a listed file
 // converts or fails, never a crash, a hang or a row left converting. Sources
 // stay byte for byte as they were.
-#include "batch_support.h"
-#include "engine/mediacheck.h"
+#include "support/batch_runner.h"
+#include "support/files.h"
+#include "support/media.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,8 +58,7 @@ TEST_P(HostileBatch, RefusedOrConvertedNeverLost)
         EXPECT_TRUE(decodesToTheEnd(output)) << output.toStdString();
         // Normalising silence must not blow up a zero peak.
         if (name.startsWith(QLatin1String("silent"))) {
-            const std::vector<short> samples = decodeChannel(output);
-            EXPECT_LT(peak(samples, 0, samples.size()), 0.001) << output.toStdString();
+            EXPECT_LT(decode(output).peak(0), 0.001) << output.toStdString();
         }
     }
     EXPECT_EQ(hashes(files), before);

@@ -2,8 +2,8 @@
 
 #include "platform/paths.h"
 #include "settings/inifile.h"
+#include "support/files.h"
 
-#include <QFile>
 
 TempConfig::TempConfig()
 {
@@ -22,13 +22,10 @@ QString TempConfig::settingsPath() const
 
 void TempConfig::writeSettings(const QByteArray &text) const
 {
-    QFile f(settingsPath());
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text);
+    writeFile(settingsPath(), text);
 }
 
 QByteArray TempConfig::readSettings() const
 {
-    QFile f(settingsPath());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFile(settingsPath());
 }

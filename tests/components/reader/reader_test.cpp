@@ -1,7 +1,7 @@
 #include "components/audio/factory.h"
+#include "support/process.h"
 #include "support/temp_config.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,10 +25,8 @@ std::unique_ptr<IAudioFile> openReader(const QString &name, bool wma = true)
 // Interleaved float samples as the ffmpeg command-line tool decodes them.
 std::vector<float> referenceDecode(const QString &name)
 {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-i", testMedia(name), "-f", "f32le", "-c:a", "pcm_f32le", "-"});
-    ffmpeg.waitForFinished(60000);
-    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const QByteArray bytes =
+        runProcess("ffmpeg", {"-v", "error", "-i", testMedia(name), "-f", "f32le", "-c:a", "pcm_f32le", "-"}).out;
     std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
     return samples;

@@ -1,13 +1,11 @@
 #include "components/audio/factory.h"
 #include "components/audio/tags/taudioinformation.h"
+#include "support/files.h"
+#include "support/media.h"
 #include "support/temp_config.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <taglib/asffile.h>
@@ -29,21 +27,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("Sinüs Ωmega – Tëst");
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
 QByteArray coverPng()
 {
-    return readAll(testMedia("cover.png"));
+    return readFile(testMedia("cover.png"));
 }
 
 // What the media script put into every tagged fixture.
@@ -77,35 +63,6 @@ CarriedTags tagsOf(const QString &path)
     TAudioInformation info;
     info.ReadTags(path);
     return info.tags();
-}
-
-// FFmpeg's view of a file, as an independent reader.
-QJsonObject probe(const QString &path)
-{
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-show_format", "-show_streams", "-of", "json", path});
-    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
-}
-
-QJsonObject probeTags(const QJsonObject &probed)
-{
-    return probed["format"].toObject()["tags"].toObject();
-}
-
-double probeDuration(const QJsonObject &probed)
-{
-    return probed["format"].toObject()["duration"].toString().toDouble();
-}
-
-bool probeHasCover(const QJsonObject &probed)
-{
-    for (const QJsonValue stream : probed["streams"].toArray()) {
-        if (stream["disposition"].toObject()["attached_pic"].toInt() == 1)
-            return true;
-    }
-    return false;
 }
 
 TagLib::String::Type frameEncoding(TagLib::ID3v2::Tag &tag, const char *id)
@@ -162,7 +119,7 @@ void expectWavLayout(const QString &path, const CarriedTags &expected)
         expectId3v23(*file.ID3v2Tag(), expected);
     }
     // The INFO list holds the title as UTF-8.
-    EXPECT_TRUE(readAll(path).contains(kTitle.toUtf8()));
+    EXPECT_TRUE(readFile(path).contains(kTitle.toUtf8()));
 }
 
 class TagsTest : public ::testing::Test {
@@ -171,7 +128,7 @@ protected:
     QString copy(const QString &media, const QString &as)
     {
         const QString path = dir_.filePath(as);
-        EXPECT_TRUE(writeAll(path, readAll(testMedia(media)))) << as.toStdString();
+        EXPECT_TRUE(writeFile(path, readFile(testMedia(media)))) << as.toStdString();
         return path;
     }
 
@@ -246,7 +203,7 @@ TEST_P(CarryTest, FieldsAndCoverReachTheOutput)
     // A non-ASCII output name must be opened as such.
     const QString suffix = QString(targetName).section('.', -1);
     const QString target = copy(targetName, QStringLiteral("Ziel Ωü.") + suffix);
-    const double durationBefore = probeDuration(probe(target));
+    const double durationBefore = probedSeconds(target);
     info.WriteTags(target);
 
     expectSameTags(tagsOf(target), carried);
@@ -255,21 +212,20 @@ TEST_P(CarryTest, FieldsAndCoverReachTheOutput)
     else
         expectWavLayout(target, carried);
 
-    const QJsonObject probed = probe(target);
-    const QJsonObject tags = probeTags(probed);
-    EXPECT_EQ(tags["title"].toString(), kTitle);
-    EXPECT_EQ(tags["artist"].toString(), "Sonvera");
-    EXPECT_EQ(tags["album"].toString(), "Test Tones");
-    EXPECT_EQ(tags["genre"].toString(), "Electronic");
-    EXPECT_EQ(tags["comment"].toString(), "made by make_media.sh");
-    EXPECT_EQ(tags["date"].toString(), "2024");
-    EXPECT_EQ(tags["track"].toString(), "3");
+    const auto probed = probe(target);
+    EXPECT_EQ(probed["TAG:title"], kTitle);
+    EXPECT_EQ(probed["TAG:artist"], "Sonvera");
+    EXPECT_EQ(probed["TAG:album"], "Test Tones");
+    EXPECT_EQ(probed["TAG:genre"], "Electronic");
+    EXPECT_EQ(probed["TAG:comment"], "made by make_media.sh");
+    EXPECT_EQ(probed["TAG:date"], "2024");
+    EXPECT_EQ(probed["TAG:track"], "3");
     // Encoder fields of the source (and of whatever made the target) are gone.
-    EXPECT_FALSE(tags.contains("encoder"));
-    EXPECT_FALSE(tags.contains("encoded_by"));
-    EXPECT_EQ(probeHasCover(probed), hasCover);
+    EXPECT_FALSE(probed.contains("TAG:encoder"));
+    EXPECT_FALSE(probed.contains("TAG:encoded_by"));
+    EXPECT_EQ(probed.contains("attached_pic"), hasCover);
     EXPECT_GT(durationBefore, 4.9);
-    EXPECT_NEAR(probeDuration(probed), durationBefore, 0.001);
+    EXPECT_NEAR(probed["duration"].toDouble(), durationBefore, 0.001);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,7 +261,7 @@ TEST_P(NoTagsTest, ClearsCarriedTagsAndLeavesOutputAlone)
 
     const QString target = copy("stereo44.wav", "out.wav");
     info.WriteTags(target);
-    EXPECT_EQ(readAll(target), readAll(testMedia("stereo44.wav")));
+    EXPECT_EQ(readFile(target), readFile(testMedia("stereo44.wav")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, NoTagsTest,
@@ -321,7 +277,7 @@ TEST_F(TagsTest, WritingIntoOtherKindsOrMissingFilesChangesNothing)
 
     const QString ogg = copy("sine.ogg", "out.ogg");
     info.WriteTags(ogg);
-    EXPECT_EQ(readAll(ogg), readAll(testMedia("sine.ogg")));
+    EXPECT_EQ(readFile(ogg), readFile(testMedia("sine.ogg")));
 
     const QString missing = dir_.filePath("missing.mp3");
     info.WriteTags(missing);
@@ -347,7 +303,7 @@ TEST_F(TagsTest, TaggedFileReplacesTheOutputCleanly)
     const QString locked = copy("stereo44.wav", "locked.wav");
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner));
     info.WriteTags(locked);
-    EXPECT_EQ(readAll(locked), readAll(testMedia("stereo44.wav")));
+    EXPECT_EQ(readFile(locked), readFile(testMedia("stereo44.wav")));
 }
 
 // Old MP3s carry an ID3v1 tag only (Latin-1, genre as a number).
@@ -373,10 +329,10 @@ TEST_F(TagsTest, Id3v1OnlySourceIsCarried)
 
     const QString target = copy("stereo44.wav", "out.wav");
     info.WriteTags(target);
-    const QJsonObject tags = probeTags(probe(target));
-    EXPECT_EQ(tags["title"].toString(), QStringLiteral("Sinüs"));
-    EXPECT_EQ(tags["artist"].toString(), "Sonvera");
-    EXPECT_EQ(tags["genre"].toString(), "Electronic");
+    const auto probed = probe(target);
+    EXPECT_EQ(probed["TAG:title"], QStringLiteral("Sinüs"));
+    EXPECT_EQ(probed["TAG:artist"], "Sonvera");
+    EXPECT_EQ(probed["TAG:genre"], "Electronic");
 }
 
 TEST_F(TagsTest, FactoryMakesAWorkingInstance)
@@ -394,12 +350,12 @@ TEST_F(TagsTest, DamagedSourcesNeverHarmTheOutput)
 {
     const QString wav = copy("stereo44.wav", "out.wav");
     const QString mp3 = copy("cbr_tagless.mp3", "out.mp3");
-    const double wavDuration = probeDuration(probe(wav));
-    const double mp3Duration = probeDuration(probe(mp3));
+    const double wavDuration = probedSeconds(wav);
+    const double mp3Duration = probedSeconds(mp3);
 
     quint32 seed = 12345;
     for (const char *name : {"cbr.mp3", "sine_cover.ogg", "sine.wma", "tagged.wav"}) {
-        const QByteArray original = readAll(source(name));
+        const QByteArray original = readFile(source(name));
         for (int round = 0; round < 25; ++round) {
             QByteArray damaged = original;
             // Scramble a stretch of the first 4 KiB, where the headers and tags are.
@@ -410,15 +366,15 @@ TEST_F(TagsTest, DamagedSourcesNeverHarmTheOutput)
                 damaged[i] = static_cast<char>(seed >> 24);
             }
             const QString path = dir_.filePath(QStringLiteral("damaged.") + QString(name).section('.', -1));
-            ASSERT_TRUE(writeAll(path, damaged));
+            ASSERT_TRUE(writeFile(path, damaged));
             TAudioInformation info;
             info.ReadTags(path);
             info.WriteTags(wav);
             info.WriteTags(mp3);
         }
     }
-    EXPECT_NEAR(probeDuration(probe(wav)), wavDuration, 0.001);
-    EXPECT_NEAR(probeDuration(probe(mp3)), mp3Duration, 0.001);
+    EXPECT_NEAR(probedSeconds(wav), wavDuration, 0.001);
+    EXPECT_NEAR(probedSeconds(mp3), mp3Duration, 0.001);
 }
 
 } // namespace

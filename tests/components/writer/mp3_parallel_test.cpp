@@ -4,6 +4,8 @@
 #include "components/audio/writer/mp3reservoir.h"
 #include "components/audio/writer/mp3sink.h"
 #include "components/audio/writer/outputfile.h"
+#include "support/files.h"
+#include "support/media.h"
 #include "writer_support.h"
 
 #include <QTemporaryDir>
@@ -109,7 +111,7 @@ Encoded encode(const QString &path, const Signal &s, int bitrate, int quality, i
         e.serialJoins = parallel->serialJoins();
         e.frameSamples = parallel->frameSamples();
     }
-    e.bytes = readAll(path);
+    e.bytes = readFile(path);
     e.decoded = decode(path);
     return e;
 }
@@ -255,7 +257,7 @@ TEST(ParallelMp3Writer, EarlyCloseLeavesAValidShorterFile)
     ASSERT_TRUE(feed(writer, 44100, {0.5f, 0.3f}, written, 4410));
     ASSERT_TRUE(writer.close());
 
-    EXPECT_TRUE(readAll(path).left(200).contains("Info"));
+    EXPECT_TRUE(readFile(path).left(200).contains("Info"));
     const Decoded d = decode(path);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.frames(), written);

@@ -1,5 +1,7 @@
 #include "components/audio/writer/audiowriter.h"
 #include "components/audio/writer/mpegformat.h"
+#include "support/files.h"
+#include "support/media.h"
 #include "writer_support.h"
 
 #include <QTemporaryDir>
@@ -53,7 +55,7 @@ TEST_P(Mp3Modes, EncodesTheModeGaplessWithAnInfoTag)
     EXPECT_EQ(info.value("channels").toInt(), c.outChannels);
     EXPECT_EQ(info.value("bit_rate").toInt(), 128000);
 
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readFile(path);
     ASSERT_GT(bytes.size(), 200);
     EXPECT_EQ(uchar(bytes[0]), 0xFF) << "the file starts with the tag frame";
     EXPECT_TRUE(bytes.left(200).contains("Info")) << "no info tag";
@@ -161,7 +163,7 @@ TEST(Mp3Writer, FlagWritesReplayGain)
         ASSERT_TRUE(writer.setInputFormat(44100, 2));
         ASSERT_TRUE(feed(writer, 44100, {0.5f, 0.5f}, 44100));
         ASSERT_TRUE(writer.close());
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = readFile(path);
         const int lame = bytes.indexOf("LAME");
         ASSERT_GT(lame, 0);
         // LAME tag: peak (4 bytes) at +11, radio gain (2 bytes) at +15.

@@ -1,6 +1,8 @@
 #include "components/audio/writer/audiowriter.h"
 #include "components/audio/writer/outputfile.h"
 #include "components/audio/writer/wavsink.h"
+#include "support/files.h"
+#include "support/media.h"
 #include "writer_support.h"
 
 #include <QTemporaryDir>
@@ -113,7 +115,7 @@ TEST(WavWriter, RefusesWritesPastTheSizeLimit)
     ASSERT_TRUE(out.commit());
 
     EXPECT_EQ(decode(path).frames(), 1000);
-    EXPECT_EQ(readAll(path).size(), 44 + 2000);
+    EXPECT_EQ(readFile(path).size(), 44 + 2000);
 }
 
 } // namespace

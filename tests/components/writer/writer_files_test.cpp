@@ -1,4 +1,6 @@
 #include "components/audio/writer/audiowriter.h"
+#include "support/files.h"
+#include "support/media.h"
 #include "writer_support.h"
 
 #include <QDir>
@@ -99,9 +101,7 @@ protected:
     void SetUp() override
     {
         path = dir.filePath(QString("song.") + GetParam());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old);
+        ASSERT_TRUE(writeFile(path, old));
     }
 
     QTemporaryDir dir;
@@ -116,7 +116,7 @@ TEST_P(AtomicOutput, ReplacesAnExistingFileOnlyOnClose)
     ASSERT_TRUE(writer.create(path));
     ASSERT_TRUE(writer.setInputFormat(44100, 2));
     ASSERT_TRUE(feed(writer, 44100, {0.5f, 0.5f}, 300000));
-    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(readFile(path), old);
     ASSERT_TRUE(writer.close());
     EXPECT_EQ(decode(path).frames(), 300000);
 }
@@ -132,7 +132,7 @@ TEST_P(AtomicOutput, AKilledWriterLeavesTheOldFile)
     child.kill();
     ASSERT_TRUE(child.waitForFinished(20000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(readFile(path), old);
 }
 INSTANTIATE_TEST_SUITE_P(Writer, AtomicOutput, ::testing::Values("wav", "mp3"));
 

@@ -1,0 +1,36 @@
+#pragma once
+// Independent checks of audio files with the ffprobe and ffmpeg tools, apart
+// from Sonvera's own components; and sources made by ffmpeg.
+#include <QMap>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// ffprobe's view of a file, every value as text: the fields of the first
+// audio stream by name ("codec_name", "sample_rate", "channels",
+// "bits_per_sample", "bit_rate"), the file's "duration", its tags as
+// "TAG:<name>" ("TAG:title"), and "attached_pic" = "1" when it carries a
+// picture. Empty when ffprobe cannot read it.
+QMap<QString, QString> probe(const QString &path);
+// The file's duration in seconds; -1 when unknown.
+double probedSeconds(const QString &path);
+
+// The file decoded by ffmpeg to interleaved 16-bit samples.
+struct Decoded {
+    bool ok = false;
+    int channels = 0;
+    std::vector<std::int16_t> samples;
+    int frames() const { return channels ? int(samples.size()) / channels : 0; }
+    // Largest magnitude of one channel over [fromFrame, fromFrame + count)
+    // (to the end by default), as a fraction of full scale.
+    double peak(int channel, std::size_t fromFrame = 0, std::size_t count = SIZE_MAX) const;
+};
+Decoded decode(const QString &path);
+
+// ffmpeg decodes the whole file without one error; a WAV file's RIFF size
+// also agrees with its length.
+bool decodesToTheEnd(const QString &path);
+
+// Makes a stereo 16-bit sine WAV of that length and rate.
+bool makeSine(const QString &path, int seconds, int rate = 44100);
