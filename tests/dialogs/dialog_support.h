@@ -1,5 +1,6 @@
 #pragma once
 #include "settings/inifile.h"
+#include "support/files.h"
 #include "support/temp_config.h"
 
 #include <QTimer>
@@ -25,9 +26,7 @@ public:
     explicit UnwritableSettings(const TempConfig &config)
     {
         const QString blocker = config.dir() + QStringLiteral("/blocker");
-        QFile file(blocker);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("x");
+        writeFile(blocker, "x");
         settings::TIniFile::setDefaultPath(blocker + QStringLiteral("/ro3zeduro.ini"));
     }
     ~UnwritableSettings() { settings::TIniFile::setDefaultPath(QString()); }

@@ -1,6 +1,7 @@
 #include "engine/filelist.h"
 #include "engine/globals.h"
 #include "fakes.h"
+#include "support/files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,9 +31,7 @@ protected:
     QString file(const QString &name, int bytes)
     {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(QByteArray(bytes, 'x'));
+        EXPECT_TRUE(writeFile(path, QByteArray(bytes, 'x')));
         return path;
     }
 

@@ -54,10 +54,7 @@ TEST_P(OutputFolderUnusable, EveryRowFailsAndTheBatchGoesOn)
     const auto before = hashes(sources);
     BatchRunner batch;
     const QString blocker = batch.dir() + QStringLiteral("/blocker");
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a folder");
-    f.close();
+    ASSERT_TRUE(writeFile(blocker, "not a folder"));
     for (const QString &out : {blocker, blocker + QStringLiteral("/sub")}) {
         batch.writeSettings(out);
         const BatchResult r = batch.run(QLatin1String(job.command), sources, {QStringLiteral("--yes")}, 20000);

@@ -1,10 +1,10 @@
 #include "components/skin/iskin.h"
 #include "components/skin/skinfile.h"
+#include "support/files.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QRandomGenerator>
@@ -263,11 +263,9 @@ class SmallSkin : public Skin {
 protected:
     void applyBytes(const QByteArray &svg)
     {
-        QFile file(dir.filePath("skin.skn"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(svg), svg.size());
-        file.close();
-        apply(file.fileName());
+        const QString path = dir.filePath("skin.skn");
+        ASSERT_TRUE(writeFile(path, svg));
+        apply(path);
     }
     QTemporaryDir dir;
 };
