@@ -116,6 +116,7 @@ std::optional<int64_t> endAfterSeek(FrameSizes &sizes, const Decoded &first)
         }
         fromAnchor += d.samples;
     }
+    // A time stamp is off by up to two ticks, then at most a quarter frame.
     const double tick = sizes.framesPerTick();
     if (stamped < SettledFrames || quantum < 8 * tick)
         return std::nullopt;
@@ -131,9 +132,9 @@ std::optional<int64_t> endAfterSeek(FrameSizes &sizes, const Decoded &first)
 int64_t decodedFrames(const QString &fileName, int64_t declared)
 {
     FrameSizes sizes(fileName);
-    Decoded first;
     if (!sizes.isOpen())
         return -1;
+    Decoded first;
     if (!sizes.next(&first))
         return 0;
     const int64_t tail = int64_t(TailSeconds) * sizes.rate();
