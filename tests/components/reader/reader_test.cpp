@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReaderKinds,
                                          Kind{"mono22.wma", 22050, 1, 0},
                                          Kind{"long.wma", 44100, 2, 0},
                                          Kind{"noise48.wma", 48000, 2, 0},
+                                         Kind{"hostile files/short.wma", 44100, 2, 0},
                                          Kind{"tagged.wav", 44100, 2, 220500},
                                          Kind{"mono22.wav", 22050, 1, 88200},
                                          Kind{"mp3_named.wma", 44100, 2, 220500}));
