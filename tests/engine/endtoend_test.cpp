@@ -122,21 +122,21 @@ TEST_P(WmaFadeOut, FollowsTheRealEndAndEndsInSilence)
     ASSERT_TRUE(QFile::copy(testMedia(QStringLiteral("long.wma")), wma));
     run(engine::JobKind::ToWav, {wma});
     ASSERT_EQ(host.states.at(0), "finish");
-    const std::vector<short> source = decodeChannel(wma);
-    const std::vector<short> samples = decodeChannel(output(QStringLiteral("long.wav")));
-    ASSERT_EQ(samples.size(), source.size());
+    const Decoded source = decode(wma);
+    const Decoded wav = decode(output(QStringLiteral("long.wav")));
+    ASSERT_EQ(wav.frames(), source.frames());
 
     // A WMA source's blocks: 1 s fade-in, then 2 s, until fewer frames than
     // (fade-out + 1) seconds remain; the rest is one block, faded out.
-    const size_t end = samples.size();
+    const size_t end = size_t(wav.frames());
     size_t tail = 44100;
     while (end - tail >= size_t(fadeOut + 1) * 44100)
         tail += 88200;
-    const double level = peak(samples, tail - 22050, 22050);
+    const double level = wav.peak(0, tail - 22050, 22050);
     EXPECT_GT(level, 0.05);
     const size_t middle = tail + (end - tail) / 2;
-    EXPECT_NEAR(peak(samples, middle - 2205, 4410) / level, 0.5, 0.1);
-    EXPECT_LT(peak(samples, end - 441, 441), 0.01);
+    EXPECT_NEAR(wav.peak(0, middle - 2205, 4410) / level, 0.5, 0.1);
+    EXPECT_LT(wav.peak(0, end - 441, 441), 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(FadeOutSeconds, WmaFadeOut, ::testing::Values(1, 3));
