@@ -360,9 +360,9 @@ void Tfm_main::dropEvent(QDropEvent *event)
     QTimer::singleShot(0, this, [this, kind, paths] { runDroppedJob(kind, paths); });
 }
 
-engine::JobKind Tfm_main::jobButtonAt(const QPoint &point) const
+engine::JobKind Tfm_main::jobButtonAt(const QPoint &point)
 {
-    const auto form = Skin1->GetSkinObject(const_cast<Tfm_main *>(this));
+    const auto form = Skin1->GetSkinObject(this);
     const auto object = form ? form->ObjectAt(point) : nullptr;
     if (!object)
         return engine::JobKind::None;

@@ -109,7 +109,7 @@ private:
     void createDropMenu();
     // A job's buttons are covered: drops are refused as its commands are.
     bool batchRunning() const;
-    engine::JobKind jobButtonAt(const QPoint &point) const;
+    engine::JobKind jobButtonAt(const QPoint &point);
     void showSummary();
     void launchWorker(engine::JobKind kind, const QStringList &paths);
     void addRow(const engine::ListRow &row);
