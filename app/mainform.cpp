@@ -37,6 +37,15 @@ constexpr Column Columns[] = {
 };
 constexpr int StateColumn = 5;
 
+// What the skin buttons are called where their skin file gives no title:
+// for screen readers, the keyboard's focus ring and tooltips.
+const std::pair<const char *, const char *> ButtonTitles[] = {
+    {"normalize", "Normalize MP3"}, {"towav", "To WAV"},     {"tomp3", "To MP3"},
+    {"stop", "Stop"},               {"setting", "Settings"}, {"help_button", "Help"},
+    {"help", "Help contents"},      {"web", "Web site"},     {"minimize", "Minimize"},
+    {"quit", "Quit"},
+};
+
 const char *const ListStyle = R"(
 QTreeWidget { border: 2px solid gray; background: white; }
 QTreeWidget::item { border-right: 1px solid rgb(192, 192, 192); border-bottom: 1px solid rgb(192, 192, 192); }
@@ -104,6 +113,10 @@ Tfm_main::Tfm_main(MainParts parts, QWidget *parent)
         restoreOverlaysAfterSkinChange();
     });
     Skin1->setOnClick([this](components::ISkinObject &source) { Skin1Click(source); });
+    QHash<QString, QString> titles;
+    for (const auto &[name, title] : ButtonTitles)
+        titles.insert(QString::fromLatin1(name), QString::fromLatin1(title));
+    Skin1->setObjectTitles(titles);
     FormCreate();
 }
 
@@ -295,9 +308,10 @@ void Tfm_main::Skin1Click(components::ISkinObject &source)
         {"towav", [this] { ToWAVClick(); }},
         {"tomp3", [this] { ToMP3Click(); }},
         {"stop", [this] { Stop(); }},
-        {"setting", [this] { pm_setting->popup(pos() + QPoint(15, 56)); }},
-        {"help_button", [this] { pm_help->popup(pos() + QPoint(69, 56)); }},
+        {"setting", [this, &source] { pm_setting->popup(belowObject(source)); }},
+        {"help_button", [this, &source] { pm_help->popup(belowObject(source)); }},
         {"quit", [this] { close(); }},
+        {"minimize", [this] { showMinimized(); }},
         {"web", [this] { webSiteCommand(); }},
     };
     for (const auto &[commandName, run] : commands) {
@@ -306,6 +320,13 @@ void Tfm_main::Skin1Click(components::ISkinObject &source)
             return;
         }
     }
+}
+
+// The screen point under the object's bottom-left corner. Mapped through the
+// window, as a Wayland window does not know where it stands on the screen.
+QPoint Tfm_main::belowObject(components::ISkinObject &object) const
+{
+    return mapToGlobal(object.Bounds().bottomLeft().toPoint());
 }
 
 void Tfm_main::NormalizeClick()

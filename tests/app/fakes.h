@@ -82,8 +82,12 @@ using VisibilityLog = QStringList;
 
 class FakeSkinObject : public components::ISkinObject {
 public:
-    FakeSkinObject(QString name, VisibilityLog *log) : name_(std::move(name)), log_(log) {}
+    FakeSkinObject(QString name, VisibilityLog *log, QRectF bounds = {})
+        : name_(std::move(name)), log_(log), bounds_(bounds)
+    {
+    }
     QString Name() override { return name_; }
+    QRectF Bounds() override { return bounds_; }
     void Visible(short visible) override
     {
         if (log_)
@@ -93,6 +97,7 @@ public:
 private:
     QString name_;
     VisibilityLog *log_;
+    QRectF bounds_;
 };
 
 // A skin engine whose files all hold the form, unless named in invalidFiles.
@@ -129,12 +134,16 @@ public:
         return std::make_shared<FakeSkinObject>(name, &visibility);
     }
     void setOnClick(ClickHandler handler) override { onClick_ = std::move(handler); }
+    void setObjectTitles(const QHash<QString, QString> &given) override { titles = given; }
 
-    void click(const QString &name)
+    // A click on an object lying at bounds in the window.
+    void click(const QString &name, QRectF bounds = {})
     {
-        FakeSkinObject source(name, nullptr);
+        FakeSkinObject source(name, nullptr, bounds);
         onClick_(source);
     }
+
+    QHash<QString, QString> titles;
 
 private:
     QString loaded_;
