@@ -41,7 +41,7 @@ namespace {
 void collectTabStops(const QLayout &layout, QWidgetList &stops)
 {
     for (int i = 0; i < layout.count(); ++i) {
-        const QLayoutItem *item = layout.itemAt(i);
+        QLayoutItem *item = layout.itemAt(i);
         if (const QLayout *inner = item->layout()) {
             collectTabStops(*inner, stops);
             continue;

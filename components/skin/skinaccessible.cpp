@@ -148,6 +148,7 @@ QAccessibleInterface *skinFactory(const QString &, QObject *object)
     return nullptr;
 }
 
+// The view's interface, while a screen reader listens.
 SkinViewAccessible *accessibleOf(SkinView &view)
 {
     if (!QAccessible::isActive())

@@ -138,7 +138,8 @@ int main(int argc, char **argv)
     pointer.moveTo(*start + QPoint(41, 45));
     pointer.button(true);
     pointer.button(false);
-    QTest::qWaitFor([&] { return window.pm_setting->isVisible(); }, 5000);
+    const bool opened = QTest::qWaitFor([&] { return window.pm_setting->isVisible(); }, 5000);
+    out << "settings menu opened: " << opened << "\n";
     QTest::qWait(500);
     const QImage withMenu = screenshot();
     const std::optional<QPoint> menu = locate(withMenu, window.pm_setting->grab().toImage().convertToFormat(QImage::Format_RGB32));
