@@ -70,6 +70,8 @@ void tabOrderFromLayout(QWidget *window)
         collectTabStops(*layout, stops);
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
+    if (!stops.isEmpty())
+        stops.first()->setFocus();
 }
 
 void centreOnScreen(QWidget *window)

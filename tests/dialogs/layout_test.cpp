@@ -130,20 +130,21 @@ TEST_P(DialogTabs, FollowTheLayoutTopToBottom)
         order << describe(focused->focusProxy() ? focused->focusProxy() : (qobject_cast<QSpinBox *>(focused->parentWidget()) ? focused->parentWidget() : focused));
         QTest::keyClick(focused, Qt::Key_Tab);
     }
-    EXPECT_EQ(order, GetParam().order + GetParam().order.mid(0, 1));
+    EXPECT_EQ(order.join(QStringLiteral(" | ")).toStdString(),
+              (GetParam().order + GetParam().order.mid(0, 1)).join(QStringLiteral(" | ")).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogTabs,
     ::testing::Values(
         TabCase{"mp3settings", [] { return std::make_unique<Tfm_mp3settings>(); },
-                {"QRadioButton Encode with high quality (reduce speed)", "QRadioButton Encode with low quality",
-                 "QRadioButton Customer quality", "QSlider", "QComboBox", "QComboBox", "QLineEdit",
+                // Of a group of radio buttons, Tab visits the chosen one.
+                {"QRadioButton Encode with high quality (reduce speed)", "QSlider", "QComboBox", "QComboBox", "QLineEdit",
                  "QPushButton Select directory", "QCheckBox Normalize To:", "QSpinBox",
                  "QCheckBox Enable Fade  In/Out", "QSpinBox", "QSpinBox", "QPushButton OK",
                  "QPushButton Default", "QPushButton Cancel"}},
         TabCase{"wavsettings", [] { return std::make_unique<Tfm_wavsettings>(); },
-                {"QLineEdit", "QPushButton Select directory", "QRadioButton ?", "QRadioButton ?",
+                {"QLineEdit", "QPushButton Select directory", "QRadioButton Decode MP3s to CD quality(for burn Audio CD)",
                  "QCheckBox Normalize To:  ", "QSpinBox", "QCheckBox Enable Fade In/Out", "QSpinBox", "QSpinBox",
                  "QPushButton OK", "QPushButton Cancel"}}),
     [](const auto &info) { return std::string(info.param.name); });
