@@ -38,6 +38,7 @@ public:
                 origin_ = QPoint(a.x, a.y);
         }
         XFree(children);
+        out << "Weston's output window at " << origin_.x() << "," << origin_.y() << "\n";
     }
 
     void moveTo(QPoint output)
@@ -74,29 +75,49 @@ QImage screenshot()
     return shots.isEmpty() ? QImage() : QImage(dir.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
 }
 
-bool near(QRgb a, QRgb b)
+int difference(QRgb a, QRgb b)
 {
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 24;
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
-// Where a picture of a window stands in a screenshot: the place where nine in
-// ten of a grid of its pixels match (the rest may lie under a menu).
+// Where a picture of a window stands in a screenshot: the first place where
+// nine in ten of a grid of its pixels match (the rest may lie under a menu or
+// the pointer), moved to the best match nearby, as plain areas match a pixel
+// off as well.
 std::optional<QPoint> locate(const QImage &screen, const QImage &picture)
 {
     std::vector<QPoint> samples;
-    for (int y = 2; y < picture.height() - 2; y += picture.height() / 12)
-        for (int x = 2; x < picture.width() - 2; x += picture.width() / 16)
+    for (int y = 1; y < picture.height() - 1; y += std::max(1, picture.height() / 24))
+        for (int x = 1; x < picture.width() - 1; x += std::max(1, picture.width() / 32))
             samples.push_back({x, y});
     const int allowed = int(samples.size()) / 10;
+    const auto fits = [&](QPoint at) {
+        return QRect(at, picture.size()).intersected(screen.rect()) == QRect(at, picture.size());
+    };
+    const auto misses = [&](QPoint at, int enough) {
+        int count = 0;
+        for (const QPoint &s : samples) {
+            if (difference(screen.pixel(at + s), picture.pixel(s)) > 24 && ++count > enough)
+                break;
+        }
+        return count;
+    };
+    const auto score = [&](QPoint at) {
+        long sum = 0;
+        for (const QPoint &s : samples)
+            sum += std::min(difference(screen.pixel(at + s), picture.pixel(s)), 48);
+        return sum;
+    };
     for (int y = 0; y + picture.height() <= screen.height(); ++y) {
         for (int x = 0; x + picture.width() <= screen.width(); ++x) {
-            int misses = 0;
-            for (const QPoint &s : samples) {
-                if (!near(screen.pixel(x + s.x(), y + s.y()), picture.pixel(s)) && ++misses > allowed)
-                    break;
-            }
-            if (misses <= allowed)
-                return QPoint(x, y);
+            if (misses({x, y}, allowed) > allowed)
+                continue;
+            QPoint best(x, y);
+            for (int dy = 0; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    if (const QPoint at(x + dx, y + dy); fits(at) && score(at) < score(best))
+                        best = at;
+            return best;
         }
     }
     return std::nullopt;
@@ -135,10 +156,15 @@ int main(int argc, char **argv)
 
     Pointer pointer(display);
     // A real click on "Settings" (the button at 15,34 52x22).
-    pointer.moveTo(*start + QPoint(41, 45));
-    pointer.button(true);
-    pointer.button(false);
-    const bool opened = QTest::qWaitFor([&] { return window.pm_setting->isVisible(); }, 5000);
+    // Weston may take the first click after the pointer came in for itself.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        pointer.moveTo(*start + QPoint(40 + attempt, 45));
+        QTest::qWait(300);
+        pointer.button(true);
+        pointer.button(false);
+        opened = QTest::qWaitFor([&] { return window.pm_setting->isVisible(); }, 2000);
+    }
     out << "settings menu opened: " << opened << "\n";
     QTest::qWait(500);
     const QImage withMenu = screenshot();
