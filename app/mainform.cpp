@@ -374,7 +374,10 @@ void Tfm_main::runJobCommand(engine::JobKind kind)
     engine::markJobStarted(kind);
     showOverlays(jobStartOverlays(kind));
     activateWindow();
-    setFocus();
+    // Focus already inside the window stays there: a keyboard user's ring
+    // stays on the button just pressed, a Tab or two from Stop.
+    if (!isAncestorOf(focusWidget()))
+        setFocus();
     QStringList paths;
     for (const engine::ListRow &row : rows)
         paths << row.fullPath;

@@ -109,12 +109,19 @@ TEST_F(WindowLayout, TabLeadsFromTheListThroughTheSkinButtonsAndEnterPresses)
     for (int i = 0; i < 7; ++i)
         QTest::keyClick(skinView, Qt::Key_Tab);
     ASSERT_EQ(ringed(), QStringLiteral("To WAV"));
+    files->choices.push_back({source(QStringLiteral("a.mp3"))});
     QTest::keyClick(skinView, Qt::Key_Return);
-    EXPECT_EQ(files->filters.size(), 2);
+    ASSERT_EQ(workers->created.size(), 1u);
     EXPECT_TRUE(files->filters.last().contains(QStringLiteral("*.mp3")));
+    // The ring stays where it was; Stop is two buttons on.
+    EXPECT_EQ(QApplication::focusWidget(), skinView);
+    QTest::keyClick(skinView, Qt::Key_Tab);
+    QTest::keyClick(skinView, Qt::Key_Tab);
+    ASSERT_EQ(ringed(), QStringLiteral("Stop"));
+    QTest::keyClick(skinView, Qt::Key_Space);
+    EXPECT_EQ(rowText(0, 5), QStringLiteral("stopped"));
     // Past Stop, the list again.
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(skinView, Qt::Key_Tab);
+    QTest::keyClick(skinView, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window->suilv_main);
 }
 
