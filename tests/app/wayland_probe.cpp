@@ -138,7 +138,7 @@ int main(int argc, char **argv)
         out << "no X display for the pointer\n";
         return 2;
     }
-    platform::setLauncher([](const QString &, int) {});
+    platform::setLauncher([](const QString &, int) { return true; });
     QTemporaryDir config;
     platform::setWindowsDirectory(config.path());
     Tfm_main window(realMainParts());
