@@ -1,7 +1,8 @@
 // Every hostile input through every job that takes its kind, by sonvera-batch:
 // refused at listing with the job's message or listed, and a listed file
-// converts or fails, never a crash, a hang or a row left converting. Sources
-// stay byte for byte as they were.
+// converts or fails, never a crash, a hang or a row left converting; a row
+// that says "finish" has an output as long as its source. Sources stay byte
+// for byte as they were.
 #include "batch_support.h"
 #include "engine/mediacheck.h"
 
@@ -55,6 +56,8 @@ TEST_P(HostileBatch, RefusedOrConvertedNeverLost)
         EXPECT_EQ(r.lastState(name), QStringLiteral("finish")) << name.toStdString() << "\n" << r.err.toStdString();
         const QString output = out + QLatin1Char('/') + fi.completeBaseName() + QLatin1String(job.ending);
         EXPECT_TRUE(decodesToTheEnd(output)) << output.toStdString();
+        // "finish" means the output holds the audio, all of it.
+        EXPECT_NEAR(decodedSeconds(output), decodedSeconds(path), 0.1) << output.toStdString();
         // Normalising silence must not blow up a zero peak.
         if (name.startsWith(QLatin1String("silent"))) {
             const std::vector<short> samples = decodeChannel(output);
