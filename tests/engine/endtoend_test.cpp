@@ -174,7 +174,7 @@ struct Multichannel {
     const char *setting; // WavOption/Format, or Mp3Option/mode
     int channels;
     const char *rate;
-    const char *layout;
+    const char *layout; // as ffprobe names it
 };
 
 void PrintTo(const Multichannel &c, std::ostream *os)
@@ -201,7 +201,9 @@ TEST_P(MultichannelSources, ConvertWithEveryChannelAccountedFor)
     const auto fields = probe(converted);
     EXPECT_EQ(fields.at("channels"), QString::number(c.channels));
     EXPECT_EQ(fields.at("sample_rate"), QLatin1String(c.rate));
-    EXPECT_EQ(fields.at("channel_layout"), QLatin1String(c.layout));
+    if (c.layout) { // a plain two-channel WAV header names no layout
+        EXPECT_EQ(fields.at("channel_layout"), QLatin1String(c.layout));
+    }
     EXPECT_NEAR(decodedSeconds(converted), decodedSeconds(source), 0.05);
     for (int channel = 0; channel < c.channels; ++channel) {
         SCOPED_TRACE(channel);
@@ -211,18 +213,19 @@ TEST_P(MultichannelSources, ConvertWithEveryChannelAccountedFor)
         if (c.kind == engine::JobKind::ToWav) {
             EXPECT_LT(level, 0.995) << "clipped";
         }
-        // Kept channels keep their order: the LFE tone is the quieter one.
+        // Kept channels keep their order and level (the LFE tone is quieter).
         if (c.channels == 6) {
-            EXPECT_NEAR(level, channel == 3 ? 0.5 : 0.9, 0.06);
+            const std::vector<short> original = decodeChannel(source, channel);
+            EXPECT_NEAR(level, peak(original, 0, original.size()), 0.02);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MultichannelSources,
-    ::testing::Values(Multichannel{"ch51.ogg", engine::JobKind::ToWav, "CD quality", 2, "44100", "stereo"},
+    ::testing::Values(Multichannel{"ch51.ogg", engine::JobKind::ToWav, "CD quality", 2, "44100", nullptr},
                       Multichannel{"ch51.ogg", engine::JobKind::ToWav, "suited", 6, "48000", "5.1"},
-                      Multichannel{"ch51.wma", engine::JobKind::ToWav, "CD quality", 2, "44100", "stereo"},
+                      Multichannel{"ch51.wma", engine::JobKind::ToWav, "CD quality", 2, "44100", nullptr},
                       Multichannel{"ch51.wma", engine::JobKind::ToWav, "suited", 6, "48000", "5.1(side)"},
                       Multichannel{"ch51.wav", engine::JobKind::ToMp3, "1", 2, "44100", "stereo"},
                       Multichannel{"ch51.wav", engine::JobKind::ToMp3, "0", 1, "44100", "mono"}),

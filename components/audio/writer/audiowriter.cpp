@@ -39,8 +39,8 @@ struct AudioWriter::Impl {
     Format wave{44100, 2};
     int waveBits = 16;
     Format input;
-    // The latest input format was refused: blocks of it cannot be written, so
-    // no file made from them holds the audio.
+    // The latest input format could not be taken at all: no block of it can
+    // be written, so no file made from them holds the audio.
     bool inputRefused = false;
     std::uint64_t inputMask = 0; // the speakers of the first block written
 
@@ -116,8 +116,8 @@ bool AudioWriter::create(const QString &fileName)
 bool AudioWriter::setInputFormat(int sampleRate, int channels)
 {
     const Format format{sampleRate, channels};
-    d_->inputRefused = !format.valid() || (d_->sink && format != d_->input);
-    if (d_->inputRefused)
+    d_->inputRefused = !format.valid();
+    if (d_->inputRefused || (d_->sink && format != d_->input))
         return false;
     d_->input = format;
     return true;
