@@ -44,6 +44,7 @@ TEST_P(HostileBatch, RefusedOrConvertedNeverLost)
                                     10000 * int(files.size()));
     ASSERT_TRUE(r.exitedNormally) << (r.timedOut ? "hung" : "crashed") << "\n" << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString(); // the refused files
+    QMap<QString, QString> lastSource; // output -> the source it holds
     for (const QString &path : files) {
         const QFileInfo fi(path);
         const QString name = fi.fileName();
@@ -56,14 +57,16 @@ TEST_P(HostileBatch, RefusedOrConvertedNeverLost)
         EXPECT_EQ(r.lastState(name), QStringLiteral("finish")) << name.toStdString() << "\n" << r.err.toStdString();
         const QString output = out + QLatin1Char('/') + fi.completeBaseName() + QLatin1String(job.ending);
         EXPECT_TRUE(decodesToTheEnd(output)) << output.toStdString();
-        // "finish" means the output holds the audio, all of it.
-        EXPECT_NEAR(decodedSeconds(output), decodedSeconds(path), 0.1) << output.toStdString();
+        lastSource[output] = path; // rows run in name order; a later one overwrites
         // Normalising silence must not blow up a zero peak.
         if (name.startsWith(QLatin1String("silent"))) {
             const std::vector<short> samples = decodeChannel(output);
             EXPECT_LT(peak(samples, 0, samples.size()), 0.001) << output.toStdString();
         }
     }
+    // "finish" means the output holds the audio, all of it.
+    for (auto it = lastSource.cbegin(); it != lastSource.cend(); ++it)
+        EXPECT_NEAR(decodedSeconds(it.key()), decodedSeconds(it.value()), 0.1) << it.key().toStdString();
     EXPECT_EQ(hashes(files), before);
 }
 
