@@ -47,6 +47,11 @@ public:
         return int(calls.count(QStringLiteral("CloseFile")));
     }
 
+    void AbandonFile() override
+    {
+        QMutexLocker lock(&mutex_);
+        calls << QStringLiteral("AbandonFile");
+    }
     void CreateFile(const QString &, int) override {}
     void WriteBlock(components::SampleBlock &) override {}
     components::SampleBlock ReadBlock(int) override { return {}; }
