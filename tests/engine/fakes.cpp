@@ -133,6 +133,13 @@ void ScriptedAudioFile::CloseFile()
     closed = true;
 }
 
+void ScriptedAudioFile::AbandonFile()
+{
+    log_.add(role_ + QStringLiteral(" abandon"));
+    error_ = 0;
+    closed = true;
+}
+
 void ScriptedAudioFile::CreateFile(const QString &fileName, int)
 {
     log_.add(QStringLiteral("%1 create %2").arg(role_, fileName));
@@ -189,6 +196,7 @@ int ScriptedAudioFile::SetWaveFormat(int sampleRate, int channels, int bits)
 void ScriptedAudioFile::SetInputFormat(int sampleRate, int channels)
 {
     log_.add(QStringLiteral("%1 inputformat %2 %3").arg(role_).arg(sampleRate).arg(channels));
+    error_ = inputFormatFails ? 1 : 0;
 }
 
 bool ScriptedAudioFile::IsMp3FormatSupported(int sampleRate, int bitrate, int mode)

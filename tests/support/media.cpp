@@ -67,6 +67,18 @@ double probedSeconds(const QString &path)
     return ok ? seconds : -1.0;
 }
 
+double decodedSeconds(const QString &path)
+{
+    // Mono at a low rate: only the length counts.
+    constexpr int Rate = 8000;
+    const ProcessResult r = runProcess(QStringLiteral("ffmpeg"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                        QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                                        QString::number(Rate), QStringLiteral("-f"), QStringLiteral("s16le"),
+                                        QStringLiteral("-")});
+    return !r.succeeded() || r.out.isEmpty() ? -1.0 : double(r.out.size()) / sizeof(std::int16_t) / Rate;
+}
+
 double Decoded::peak(int channel, std::size_t fromFrame, std::size_t count) const
 {
     const std::size_t all = std::size_t(frames());

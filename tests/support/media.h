@@ -9,12 +9,15 @@
 
 // ffprobe's view of a file, every value as text: the fields of the first
 // audio stream by name ("codec_name", "sample_rate", "channels",
-// "bits_per_sample", "bit_rate"), the file's "duration", its tags as
+// "channel_layout", "bits_per_sample", "bit_rate"), the file's "duration", its tags as
 // "TAG:<name>" ("TAG:title"), and "attached_pic" = "1" when it carries a
 // picture. Empty when ffprobe cannot read it.
 QMap<QString, QString> probe(const QString &path);
 // The file's duration in seconds; -1 when unknown.
 double probedSeconds(const QString &path);
+// Seconds of audio ffmpeg decodes from the file, whatever its header says;
+// -1 when none.
+double decodedSeconds(const QString &path);
 
 // The file decoded by ffmpeg to interleaved 16-bit samples.
 struct Decoded {
