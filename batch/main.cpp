@@ -6,13 +6,13 @@
 #include "engine/frontend.h"
 #include "engine/globals.h"
 #include "engine/jobworker.h"
+#include "platform/console.h"
 #include "settings/inifile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -24,11 +24,6 @@ constexpr int ExitUsage = 2;
 
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void onInterrupt(int)
-{
-    interrupted.store(true);
-}
 
 void printError(const QString &text)
 {
@@ -102,7 +97,7 @@ int runBatch(const BatchOptions &options)
         host.endQuestions();
     });
     interruptPoll.start(50);
-    std::signal(SIGINT, onInterrupt);
+    platform::catchInterrupt(interrupted);
 
     worker->start();
     QCoreApplication::exec();

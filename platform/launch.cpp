@@ -8,6 +8,8 @@
 #include <QProcess>
 
 #ifdef _WIN32
+#include <QRegularExpression>
+#include <shellapi.h>
 #include <windows.h>
 #endif
 
@@ -67,19 +69,51 @@ QString openTarget(const QString &target)
     return QFileInfo(target).absoluteFilePath();
 }
 
+// On Windows the shell opens folders, addresses and documents (ShellExecuteW).
 QString desktopOpener()
 {
-#ifdef __APPLE__
+#if defined(_WIN32)
+    return QStringLiteral("explorer");
+#elif defined(__APPLE__)
     return QStringLiteral("open");
 #else
     return QStringLiteral("xdg-open");
 #endif
 }
 
-void realLaunch(const QString &commandLine, int showCode)
-{
 #ifdef _WIN32
-    std::wstring line = commandLine.toStdWString();
+// One argument as the C runtime's parser reads it back: quoted when it holds a
+// blank or a quote, with the backslashes before a quote doubled.
+QString quotedArgument(const QString &argument)
+{
+    if (!argument.isEmpty() && !argument.contains(QRegularExpression(QStringLiteral("[\\s\"]"))))
+        return argument;
+    QString quoted = QStringLiteral("\"");
+    int backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            continue;
+        }
+        quoted += QString(c == QLatin1Char('"') ? 2 * backslashes + 1 : backslashes, QLatin1Char('\\'));
+        quoted += c;
+        backslashes = 0;
+    }
+    return quoted + QString(2 * backslashes, QLatin1Char('\\')) + QLatin1Char('"');
+}
+
+void shellOpen(const QString &target, int showCode)
+{
+    const std::wstring file = QDir::toNativeSeparators(target).toStdWString();
+    ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, showCode);
+}
+
+void startProcess(const LaunchCommand &cmd, int showCode)
+{
+    QStringList parts{quotedArgument(QDir::toNativeSeparators(cmd.program))};
+    for (const QString &argument : cmd.arguments)
+        parts << quotedArgument(argument);
+    std::wstring line = parts.join(QLatin1Char(' ')).toStdWString();
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;
@@ -89,11 +123,22 @@ void realLaunch(const QString &commandLine, int showCode)
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
+}
+#endif
+
+void realLaunch(const QString &commandLine, int showCode)
+{
+    const LaunchCommand cmd = interpretCommandLine(commandLine);
+    if (cmd.program.isEmpty())
+        return;
+#ifdef _WIN32
+    if (cmd.program == desktopOpener() && cmd.arguments.size() == 1)
+        shellOpen(cmd.arguments.first(), showCode);
+    else
+        startProcess(cmd, showCode);
 #else
     Q_UNUSED(showCode);
-    const LaunchCommand cmd = interpretCommandLine(commandLine);
-    if (!cmd.program.isEmpty())
-        QProcess::startDetached(cmd.program, cmd.arguments);
+    QProcess::startDetached(cmd.program, cmd.arguments);
 #endif
 }
 
