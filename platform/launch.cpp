@@ -7,8 +7,9 @@
 #include <QMutex>
 #include <QProcess>
 
-#ifdef _WIN32
 #include <QRegularExpression>
+
+#ifdef _WIN32
 #include <shellapi.h>
 #include <windows.h>
 #endif
@@ -81,7 +82,6 @@ QString desktopOpener()
 #endif
 }
 
-#ifdef _WIN32
 // One argument as the C runtime's parser reads it back: quoted when it holds a
 // blank or a quote, with the backslashes before a quote doubled.
 QString quotedArgument(const QString &argument)
@@ -102,6 +102,7 @@ QString quotedArgument(const QString &argument)
     return quoted + QString(2 * backslashes, QLatin1Char('\\')) + QLatin1Char('"');
 }
 
+#ifdef _WIN32
 void shellOpen(const QString &target, int showCode)
 {
     const std::wstring file = QDir::toNativeSeparators(target).toStdWString();
@@ -110,10 +111,7 @@ void shellOpen(const QString &target, int showCode)
 
 void startProcess(const LaunchCommand &cmd, int showCode)
 {
-    QStringList parts{quotedArgument(QDir::toNativeSeparators(cmd.program))};
-    for (const QString &argument : cmd.arguments)
-        parts << quotedArgument(argument);
-    std::wstring line = parts.join(QLatin1Char(' ')).toStdWString();
+    std::wstring line = windowsCommandLine(QDir::toNativeSeparators(cmd.program), cmd.arguments).toStdWString();
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;
@@ -161,6 +159,14 @@ LaunchCommand interpretCommandLine(const QString &commandLine)
         return {};
     const QString program = parts.takeFirst();
     return {program, parts};
+}
+
+QString windowsCommandLine(const QString &program, const QStringList &arguments)
+{
+    QStringList parts{quotedArgument(program)};
+    for (const QString &argument : arguments)
+        parts << quotedArgument(argument);
+    return parts.join(QLatin1Char(' '));
 }
 
 void launch(const QString &commandLine, int showCode)

@@ -65,12 +65,14 @@ fi
 
 if ! stage taglib; then
   d=$(src taglib)
-  # Debian's build expects a system utf8-cpp; the tarball bundles one.
-  utf8=$(dirname "$(find "$d" -name checked.h -path '*utf8*' | head -1)")
+  # Debian's patch includes <utf8/checked.h> from a system utf8-cpp; the
+  # tarball bundles the same headers as 3rdparty/utf8-cpp.
+  mkdir -p "$work/utf8-include"
+  ln -sfn "$d/3rdparty/utf8-cpp" "$work/utf8-include/utf8"
   "${nice[@]}" cmake -S "$d" -B "$work/taglib" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
     -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_BINDINGS=OFF \
-    -DCMAKE_CXX_FLAGS="-I$utf8/.. -I$utf8" >/dev/null
+    -DCMAKE_CXX_FLAGS="-I$work/utf8-include" >/dev/null
   "${nice[@]}" cmake --build "$work/taglib" -j"$jobs" >/dev/null
   cmake --install "$work/taglib" >/dev/null
   done_stage taglib
