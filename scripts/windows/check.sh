@@ -5,15 +5,15 @@
 #    build's on the same input and settings: format, frame count and tags
 #    (ffprobe), decoded samples within 2 LSB, and the same exit status;
 #  - a settings file left in %WINDIR% is taken over into %APPDATA%\Sonvera;
+#  - Ctrl-C (SIGINT, which Wine delivers as CTRL_C_EVENT) stops a batch;
 #  - sonvera.exe starts under Xvfb, shows its 455x341 window; its screenshot
 #    goes to docs/windows-wine.png.
 # Needs build/ (scripts/build.sh) and build-windows/ (scripts/windows/build.sh).
 # Usage: scripts/windows/check.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-linux=$root/${SONVERA_BUILD_DIR:-build}
-windows=$root/${SONVERA_WINDOWS_BUILD_DIR:-build-windows}
+linux=$(cd "${SONVERA_BUILD_DIR:-build}" && pwd)
+windows=$(cd "${SONVERA_WINDOWS_BUILD_DIR:-build-windows}" && pwd)
 display=${SONVERA_WINE_DISPLAY:-:74}
 wine=/usr/lib/wine/wine64
 zip=$(ls "$windows"/Sonvera-*-win64.zip)
@@ -128,6 +128,32 @@ cmp -s "$WINEPREFIX/drive_c/windows/ro3zeduro.ini" "$appdata/Sonvera/ro3zeduro.i
   || fail "takeover: %APPDATA%\\Sonvera\\ro3zeduro.ini is not the old file"
 rm -f "$WINEPREFIX/drive_c/windows/ro3zeduro.ini"
 rm -rf "$appdata/Sonvera"
+
+# --- Ctrl-C in the console stops the batch like Stop --------------------------
+echo "== Ctrl-C"
+ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=600" -ac 2 -c:a pcm_s16le "$work/long.wav"
+mkdir -p "$work/out-ctrlc"
+settings "$work/ctrlc.ini" "$(winpath "$work/out-ctrlc")"
+# Wine turns SIGINT into the console's CTRL_C_EVENT; timeout passes it on.
+wine_run "$app/sonvera-batch.exe" tomp3 --settings "$(winpath "$work/ctrlc.ini")" --no \
+  "$(winpath "$work/long.wav")" >"$work/ctrlc.log" 2>&1 &
+batch=$!
+for _ in $(seq 240); do
+  [ -s "$work/out-ctrlc/long.mp3" ] && break
+  sleep 0.5
+done
+kill -INT "$batch"
+set +e
+for _ in $(seq 60); do kill -0 "$batch" 2>/dev/null || break; sleep 1; done
+if kill -0 "$batch" 2>/dev/null; then
+  fail "Ctrl-C: sonvera-batch.exe still runs 60 s later"
+  kill "$batch"
+fi
+wait "$batch"
+rc=$?
+set -e
+[ "$rc" = 1 ] && grep -q stopped "$work/ctrlc.log" \
+  || fail "Ctrl-C: exit status $rc, expected 1 and a stopped row: $(tr '\r' '\n' <"$work/ctrlc.log" | tail -3)"
 
 # --- the window --------------------------------------------------------------
 echo "== window"
