@@ -111,7 +111,7 @@ for job in towav tomp3 normalize; do
     if cmp -s "$a" "$b"; then verdict="byte-identical"
     elif verdict=$(samples_match "$a" "$b"); then :
     else fail "$job/$out: samples: $verdict"; fi
-    echo "  $out: $verdict, $(probe "$a" | grep -c '_tags\.' ) tag fields"
+    echo "  $out: $verdict, $(probe "$a" | grep -c 'tags\.') tag fields"
   done <<<"$linux_out"
 done
 
