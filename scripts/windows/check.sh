@@ -6,6 +6,8 @@
 #    (ffprobe), decoded samples within 2 LSB, and the same exit status;
 #  - a settings file left in %WINDIR% is taken over into %APPDATA%\Sonvera;
 #  - Ctrl-C (SIGINT, which Wine delivers as CTRL_C_EVENT) stops a batch;
+#  - the installer installs silently (program folder, Start-menu entry,
+#    uninstaller, registration) and its uninstaller removes it all;
 #  - sonvera.exe starts under Xvfb, shows its 455x341 window; its screenshot
 #    goes to docs/windows-wine.png.
 # Needs build/ (scripts/build.sh) and build-windows/ (scripts/windows/build.sh).
@@ -154,6 +156,22 @@ rc=$?
 set -e
 [ "$rc" = 1 ] && grep -q stopped "$work/ctrlc.log" \
   || fail "Ctrl-C: exit status $rc, expected 1 and a stopped row: $(tr '\r' '\n' <"$work/ctrlc.log" | tail -3)"
+
+# --- the installer and its uninstaller ---------------------------------------
+echo "== installer"
+installed="$WINEPREFIX/drive_c/Program Files/Sonvera"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Sonvera"
+setup=$(ls "$windows"/Sonvera-*-win64-setup.exe)
+wine_run "$setup" /S && timeout 120 wineserver -w
+for f in sonvera.exe sonvera-batch.exe Uninstall.exe platforms/qwindows.dll skins/skin1.skn help/index.html; do
+  [ -f "$installed/$f" ] || fail "installer: no $f in Program Files\\Sonvera"
+done
+[ -f "$menu/Sonvera.lnk" ] || fail "installer: no Start-menu entry"
+grep -q 'Uninstall\\\\Sonvera\]' "$WINEPREFIX/system.reg" || fail "installer: not registered for removal"
+wine_run "$installed/sonvera-batch.exe" --help >"$work/installed.log" 2>&1 \
+  || fail "installer: the installed sonvera-batch.exe does not run"
+wine_run "$installed/Uninstall.exe" /S && timeout 120 wineserver -w
+[ ! -e "$installed" ] && [ ! -e "$menu" ] || fail "uninstaller: Sonvera is still there"
 
 # --- the window --------------------------------------------------------------
 echo "== window"
