@@ -3,16 +3,25 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
-
+#include <QThread>
 #include <QRegularExpression>
+#include <QUrl>
 
 #ifdef _WIN32
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
+#else
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+extern char **environ;
 #endif
 
 namespace platform {
@@ -62,13 +71,32 @@ QStringList splitCommandLine(const QString &line)
     return parts;
 }
 
+bool isAddress(const QString &target)
+{
+    return target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:"));
+}
+
 // An address stays as it is; a path is made absolute, so that a name with a
 // leading dash can never be taken for an option of the opener.
 QString openTarget(const QString &target)
 {
-    if (target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:")))
+    if (isAddress(target))
         return target;
     return QFileInfo(target).absoluteFilePath();
+}
+
+// "FILE" or "FILE::/PAGE#SECTION" (the help viewer's way of naming a topic):
+// the document, at that section when it is the HTML manual.
+QString helpTarget(const QString &argument)
+{
+    const qsizetype topic = argument.indexOf(QStringLiteral("::"));
+    const QString document = openTarget(helpDocument(argument.left(topic)));
+    const qsizetype hash = topic < 0 ? -1 : argument.indexOf(QLatin1Char('#'), topic);
+    if (hash < 0 || !document.endsWith(QStringLiteral(".html")))
+        return document;
+    QUrl url = QUrl::fromLocalFile(document);
+    url.setFragment(argument.mid(hash + 1));
+    return url.toString(QUrl::FullyEncoded);
 }
 
 // On Windows the shell opens folders, addresses and documents (ShellExecuteW).
@@ -104,13 +132,15 @@ QString quotedArgument(const QString &argument)
 }
 
 #ifdef _WIN32
-void shellOpen(const QString &target, int showCode)
+// ShellExecuteW reports success with a value above 32.
+bool shellOpen(const QString &target, int showCode)
 {
-    const std::wstring file = QDir::toNativeSeparators(target).toStdWString();
-    ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, showCode);
+    const std::wstring file = (isAddress(target) ? target : QDir::toNativeSeparators(target)).toStdWString();
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, showCode));
+    return result > 32;
 }
 
-void startProcess(const LaunchCommand &cmd, int showCode)
+bool startProcess(const LaunchCommand &cmd, int showCode)
 {
     std::wstring line = windowsCommandLine(QDir::toNativeSeparators(cmd.program), cmd.arguments).toStdWString();
     STARTUPINFOW si{};
@@ -118,28 +148,65 @@ void startProcess(const LaunchCommand &cmd, int showCode)
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = WORD(showCode);
     PROCESS_INFORMATION pi{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
 }
-#endif
 
-void realLaunch(const QString &commandLine, int showCode)
+// Folders, addresses and the manual go to the shell with wide, native paths;
+// any other program (the restart) is started with its path quoted.
+bool realLaunch(const QString &commandLine, int showCode)
 {
     const LaunchCommand cmd = interpretCommandLine(commandLine);
     if (cmd.program.isEmpty())
-        return;
-#ifdef _WIN32
+        return false;
     if (cmd.program == desktopOpener() && cmd.arguments.size() == 1)
-        shellOpen(cmd.arguments.first(), showCode);
-    else
-        startProcess(cmd, showCode);
-#else
-    Q_UNUSED(showCode);
-    QProcess::startDetached(cmd.program, cmd.arguments);
-#endif
+        return shellOpen(cmd.arguments.first(), showCode);
+    return startProcess(cmd, showCode);
 }
+#else
+// The desktop's opener fails within a moment when it has no program for the
+// target; one still running by then has found one (some openers wait for
+// the program they started).
+constexpr int OpenerVerdictMs = 2000;
+
+bool realLaunch(const QString &commandLine, int)
+{
+    const LaunchCommand cmd = interpretCommandLine(commandLine);
+    if (cmd.program.isEmpty())
+        return false;
+    std::vector<QByteArray> words{QFile::encodeName(cmd.program)};
+    for (const QString &argument : cmd.arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(OpenerVerdictMs)) {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR)
+            return true; // reaped by someone else: nothing to go on
+        QThread::msleep(10);
+    }
+    // Still running: collected when it ends, so it leaves no zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -152,7 +219,7 @@ LaunchCommand interpretCommandLine(const QString &commandLine)
     if (commandLine.startsWith(explorer, Qt::CaseInsensitive))
         return {desktopOpener(), {openTarget(commandLine.mid(explorer.size()))}};
     if (commandLine.startsWith(hh, Qt::CaseInsensitive))
-        return {desktopOpener(), {openTarget(helpDocument(commandLine.mid(hh.size())))}};
+        return {desktopOpener(), {helpTarget(commandLine.mid(hh.size()))}};
     if (QFileInfo(commandLine).isExecutable() && QFileInfo(commandLine).isFile())
         return {commandLine, {}};
     QStringList parts = splitCommandLine(commandLine);
@@ -170,17 +237,31 @@ QString windowsCommandLine(const QString &program, const QStringList &arguments)
     return parts.join(QLatin1Char(' '));
 }
 
-void launch(const QString &commandLine, int showCode)
+bool launch(const QString &commandLine, int showCode)
 {
     Launcher launcher;
     {
         QMutexLocker lock(&launcherLock);
         launcher = currentLauncher;
     }
-    if (launcher)
-        launcher(commandLine, showCode);
+    return launcher ? launcher(commandLine, showCode) : realLaunch(commandLine, showCode);
+}
+
+QString launchFailureMessage(const QString &commandLine)
+{
+    const LaunchCommand cmd = interpretCommandLine(commandLine);
+    const QString target = cmd.arguments.value(0);
+    QString what;
+    if (commandLine.startsWith(QStringLiteral("hh "), Qt::CaseInsensitive))
+        what = QStringLiteral("the manual ") + target;
+    else if (!commandLine.startsWith(QStringLiteral("explorer "), Qt::CaseInsensitive))
+        return QStringLiteral("Sonvera could not start ") + commandLine + QLatin1Char('.');
+    else if (isAddress(target))
+        what = QStringLiteral("the page ") + target;
     else
-        realLaunch(commandLine, showCode);
+        what = QStringLiteral("the folder ") + target;
+    return QStringLiteral("This desktop has no program to open ") + what +
+           QStringLiteral(". Open it yourself, or install a file manager and a web browser.");
 }
 
 void setLauncher(Launcher launcher)
