@@ -7,6 +7,7 @@
 #include "engine/frontend.h"
 #include "engine/globals.h"
 #include "engine/jobworker.h"
+#include "platform/console.h"
 #include "settings/inifile.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -27,11 +27,6 @@ constexpr int ExitUsage = 2;
 
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void onInterrupt(int)
-{
-    interrupted.store(true);
-}
 
 void printError(const QString &text)
 {
@@ -87,7 +82,7 @@ std::vector<BatchHost::Outcome> runRows(const BatchOptions &options, Components 
         host.endQuestions();
     });
     interruptPoll.start(50);
-    std::signal(SIGINT, onInterrupt);
+    platform::catchInterrupt(interrupted);
 
     worker->start();
     QCoreApplication::exec();

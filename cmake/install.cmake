@@ -11,7 +11,11 @@ set(SONVERA_PROGRAMS sonvera)
 if(TARGET sonvera-batch)
   list(APPEND SONVERA_PROGRAMS sonvera-batch)
 endif()
-install(TARGETS ${SONVERA_PROGRAMS} RUNTIME DESTINATION ${SONVERA_PROGRAM_DIR})
+set(SONVERA_DLL_DIRS "" CACHE STRING "Windows: the folders holding the DLLs the programs load")
+if(WIN32 AND SONVERA_DLL_DIRS)
+  set(dependency_set RUNTIME_DEPENDENCY_SET sonvera_dlls)
+endif()
+install(TARGETS ${SONVERA_PROGRAMS} ${dependency_set} RUNTIME DESTINATION ${SONVERA_PROGRAM_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/skins/ DESTINATION ${SONVERA_PROGRAM_DIR}/skins
   FILES_MATCHING PATTERN "*.skn")
 install(DIRECTORY ${CMAKE_BINARY_DIR}/help/ DESTINATION ${SONVERA_PROGRAM_DIR}/help
@@ -33,10 +37,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Batch audio converter: MP3, OGG, WMA to W
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # Qt's and vcpkg's DLLs are laid beside the program by windeployqt and
-  # vcpkg's app-local deployment (docs/windows.md).
-  set(CPACK_GENERATOR ZIP)
-  include(CPack)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
   return()
 endif()
 

@@ -7,6 +7,7 @@
 #define SONVERA_ISATTY(fd) _isatty(fd)
 #else
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
 #include <unistd.h>
 #define SONVERA_ISATTY(fd) isatty(fd)
@@ -15,6 +16,25 @@
 namespace platform {
 
 namespace {
+
+std::atomic<std::atomic<bool> *> interruptFlag{nullptr};
+static_assert(std::atomic<std::atomic<bool> *>::is_always_lock_free, "the handler needs a lock-free pointer");
+
+#ifdef _WIN32
+// Runs on a thread of its own; TRUE keeps the default handler from ending the process.
+BOOL WINAPI onConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    interruptFlag.load()->store(true);
+    return TRUE;
+}
+#else
+extern "C" void onInterrupt(int)
+{
+    interruptFlag.load()->store(true);
+}
+#endif
 
 // How often a wait for input looks at the cancel flag.
 constexpr int PollMilliseconds = 50;
@@ -51,6 +71,16 @@ bool stdinIsTerminal()
 bool stdoutIsTerminal()
 {
     return SONVERA_ISATTY(1) != 0;
+}
+
+void catchInterrupt(std::atomic<bool> &flag)
+{
+    interruptFlag.store(&flag);
+#ifdef _WIN32
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+#else
+    std::signal(SIGINT, onInterrupt);
+#endif
 }
 
 // Byte by byte, so that nothing after the line is taken from the next question.

@@ -13,4 +13,8 @@ bool stdoutIsTerminal();
 // input, and as soon as cancelled is set while it waits.
 std::optional<std::string> readLineUnless(const std::atomic<bool> &cancelled);
 
+// From now on Ctrl-C (and Ctrl-Break in a Windows console) sets flag instead
+// of ending the process, every time it is pressed.
+void catchInterrupt(std::atomic<bool> &flag);
+
 } // namespace platform

@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QThread>
+#include <QRegularExpression>
 #include <QUrl>
 
 #ifdef _WIN32
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 #else
 #include <cerrno>
 #include <spawn.h>
@@ -96,19 +99,50 @@ QString helpTarget(const QString &argument)
     return url.toString(QUrl::FullyEncoded);
 }
 
+// On Windows the shell opens folders, addresses and documents (ShellExecuteW).
 QString desktopOpener()
 {
-#ifdef __APPLE__
+#if defined(_WIN32)
+    return QStringLiteral("explorer");
+#elif defined(__APPLE__)
     return QStringLiteral("open");
 #else
     return QStringLiteral("xdg-open");
 #endif
 }
 
-#ifdef _WIN32
-bool realLaunch(const QString &commandLine, int showCode)
+// One argument as the C runtime's parser reads it back: quoted when it holds a
+// blank or a quote, with the backslashes before a quote doubled.
+QString quotedArgument(const QString &argument)
 {
-    std::wstring line = commandLine.toStdWString();
+    if (!argument.isEmpty() && !argument.contains(QRegularExpression(QStringLiteral("[\\s\"]"))))
+        return argument;
+    QString quoted = QStringLiteral("\"");
+    int backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            continue;
+        }
+        quoted += QString(c == QLatin1Char('"') ? 2 * backslashes + 1 : backslashes, QLatin1Char('\\'));
+        quoted += c;
+        backslashes = 0;
+    }
+    return quoted + QString(2 * backslashes, QLatin1Char('\\')) + QLatin1Char('"');
+}
+
+#ifdef _WIN32
+// ShellExecuteW reports success with a value above 32.
+bool shellOpen(const QString &target, int showCode)
+{
+    const std::wstring file = (isAddress(target) ? target : QDir::toNativeSeparators(target)).toStdWString();
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, showCode));
+    return result > 32;
+}
+
+bool startProcess(const LaunchCommand &cmd, int showCode)
+{
+    std::wstring line = windowsCommandLine(QDir::toNativeSeparators(cmd.program), cmd.arguments).toStdWString();
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;
@@ -119,6 +153,18 @@ bool realLaunch(const QString &commandLine, int showCode)
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return true;
+}
+
+// Folders, addresses and the manual go to the shell with wide, native paths;
+// any other program (the restart) is started with its path quoted.
+bool realLaunch(const QString &commandLine, int showCode)
+{
+    const LaunchCommand cmd = interpretCommandLine(commandLine);
+    if (cmd.program.isEmpty())
+        return false;
+    if (cmd.program == desktopOpener() && cmd.arguments.size() == 1)
+        return shellOpen(cmd.arguments.first(), showCode);
+    return startProcess(cmd, showCode);
 }
 #else
 // The desktop's opener fails within a moment when it has no program for the
@@ -181,6 +227,14 @@ LaunchCommand interpretCommandLine(const QString &commandLine)
         return {};
     const QString program = parts.takeFirst();
     return {program, parts};
+}
+
+QString windowsCommandLine(const QString &program, const QStringList &arguments)
+{
+    QStringList parts{quotedArgument(program)};
+    for (const QString &argument : arguments)
+        parts << quotedArgument(argument);
+    return parts.join(QLatin1Char(' '));
 }
 
 bool launch(const QString &commandLine, int showCode)

@@ -26,6 +26,10 @@ struct LaunchCommand {
 };
 LaunchCommand interpretCommandLine(const QString &commandLine);
 
+// The command line CreateProcessW gets for a program and its arguments: each
+// quoted where needed, so that the C runtime reads the same list back.
+QString windowsCommandLine(const QString &program, const QStringList &arguments);
+
 // Tests put a recorder here; an empty function restores the real launcher.
 // It returns what launch() returns.
 using Launcher = std::function<bool(const QString &commandLine, int showCode)>;

@@ -127,7 +127,7 @@ TIniFile::TIniFile(const QString &fileName) : name_(fileName)
     if (fileName == SettingsFileName && !defaultPathOverride.isEmpty())
         path_ = defaultPathOverride;
     else if (QFileInfo(fileName).fileName() == fileName)
-        path_ = QDir(platform::windowsDirectory()).filePath(fileName);
+        path_ = platform::settingsFilePath(fileName);
     else
         path_ = fileName;
 }

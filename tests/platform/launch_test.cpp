@@ -154,3 +154,24 @@ TEST(LaunchFailureMessage, NamesWhatCouldNotBeOpened)
 }
 
 } // namespace
+
+TEST(WindowsCommandLine, QuotesWhatTheRuntimeWouldSplitOrUnescape)
+{
+    struct Case {
+        QString program;
+        QStringList arguments;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("C:\\Sonvera\\sonvera.exe"), {}, QStringLiteral("C:\\Sonvera\\sonvera.exe")},
+        {QStringLiteral("C:\\Program Files\\Sonvera\\sonvera.exe"), {},
+         QStringLiteral("\"C:\\Program Files\\Sonvera\\sonvera.exe\"")},
+        {QStringLiteral("p.exe"), {QStringLiteral("a\"b")}, QStringLiteral("p.exe \"a\\\"b\"")},
+        {QStringLiteral("p.exe"), {QStringLiteral("C:\\my dir\\")}, QStringLiteral("p.exe \"C:\\my dir\\\\\"")},
+        {QStringLiteral("p.exe"), {QStringLiteral("x\\\\\"y")}, QStringLiteral("p.exe \"x\\\\\\\\\\\"y\"")},
+        {QStringLiteral("p.exe"), {QString(), QStringLiteral("C:\\a\\b")}, QStringLiteral("p.exe \"\" C:\\a\\b")},
+        {QStringLiteral("p.exe"), {QStringLiteral("zo3&rev.chm")}, QStringLiteral("p.exe zo3&rev.chm")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::windowsCommandLine(c.program, c.arguments), c.line) << c.line.toStdString();
+}

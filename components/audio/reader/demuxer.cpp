@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <mutex>
@@ -20,11 +21,23 @@ void quietLibraries()
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+// FFmpeg's file protocol takes UTF-8 on Windows (it opens the wide name) and
+// the bytes as they stand elsewhere.
+QByteArray libraryFileName(const QString &fileName)
+{
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+#ifdef _WIN32
+    return QDir::toNativeSeparators(absolute).toUtf8();
+#else
+    return QFile::encodeName(absolute);
+#endif
+}
+
 // "file:" keeps a name such as "concat:a|b" or "http:x" a plain file name,
 // and the whitelist keeps a playlist-like container from opening others.
 FormatPtr openInput(const QString &fileName)
 {
-    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    const QByteArray url = "file:" + libraryFileName(fileName);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext *raw = nullptr;
