@@ -132,7 +132,7 @@ struct AudioReader::Impl {
     void measure();
     bool decodeNext();
     bool produce(DecodedPiece &piece);
-    bool nextPiece();
+    bool nextPiece(size_t wantedFrames);
     void feedDecoder();
     bool convert();
     bool prepareConverter();
@@ -280,14 +280,14 @@ bool AudioReader::Impl::produce(DecodedPiece &piece)
 
 // The decoder passes to the read-ahead thread once the first frame is used up,
 // after the length was measured.
-bool AudioReader::Impl::nextPiece()
+bool AudioReader::Impl::nextPiece(size_t wantedFrames)
 {
     if (!ahead) {
         const size_t capacity = size_t(SecondsAhead) * size_t(frequency) * size_t(channels);
         ahead = std::make_unique<ReadAhead>([this](DecodedPiece &p) { return produce(p); }, capacity);
     }
     DecodedPiece piece;
-    const bool more = ahead->next(piece);
+    const bool more = ahead->next(piece, wantedFrames * size_t(channels));
     blockDamaged = blockDamaged || piece.damaged;
     pending = std::move(piece.samples);
     pendingPos = 0;
@@ -350,7 +350,7 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
     block.samples.resize(std::min<size_t>(want, size_t(expected) + 1) * size_t(d_->channels));
     size_t got = 0;
     while (got < want) {
-        if (d_->pendingPos == d_->pending.size() && !d_->nextPiece())
+        if (d_->pendingPos == d_->pending.size() && !d_->nextPiece(want - got))
             break;
         if ((got + 1) * size_t(d_->channels) > block.samples.size())
             block.samples.resize(std::min(want, 2 * got + 1) * size_t(d_->channels));

@@ -21,8 +21,8 @@ ReadAhead::~ReadAhead()
     {
         std::lock_guard<std::mutex> guard(lock_);
         stopping_ = true;
+        changed_.notify_all();
     }
-    changed_.notify_all();
     if (thread_.joinable())
         thread_.join();
 }
@@ -36,30 +36,33 @@ bool ReadAhead::produceOne(DecodedPiece &piece)
     return more;
 }
 
+// Both sides sleep and wake in batches, not once a piece: the producer, once
+// the queue is full, until it is down to half; the consumer, once it is
+// empty, until what it asked for is there.
 void ReadAhead::run()
 {
     for (;;) {
-        {
-            std::unique_lock<std::mutex> guard(lock_);
-            changed_.wait(guard, [this] { return stopping_ || queued_ < capacity_; });
-            if (stopping_)
-                return;
-        }
         DecodedPiece piece;
         const bool more = produceOne(piece);
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            queued_ += piece.samples.size();
-            queue_.push_back(std::move(piece));
-            ended_ = !more;
-        }
-        changed_.notify_all();
+        std::unique_lock<std::mutex> guard(lock_);
+        queued_ += piece.samples.size();
+        queue_.push_back(std::move(piece));
+        ended_ = !more;
+        if (consumerWaiting_ && (ended_ || queued_ >= consumerNeeds_))
+            changed_.notify_all();
         if (!more)
+            return;
+        if (queued_ >= capacity_) {
+            producerWaiting_ = true;
+            changed_.wait(guard, [this] { return stopping_ || queued_ <= capacity_ / 2; });
+            producerWaiting_ = false;
+        }
+        if (stopping_)
             return;
     }
 }
 
-bool ReadAhead::next(DecodedPiece &piece)
+bool ReadAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
 {
     if (!threaded_) {
         if (ended_) {
@@ -70,7 +73,12 @@ bool ReadAhead::next(DecodedPiece &piece)
         return !ended_;
     }
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [this] { return !queue_.empty() || ended_; });
+    if (queue_.empty() && !ended_) {
+        consumerNeeds_ = std::clamp<std::size_t>(wantedSamples, 1, capacity_);
+        consumerWaiting_ = true;
+        changed_.wait(guard, [this] { return ended_ || queued_ >= consumerNeeds_; });
+        consumerWaiting_ = false;
+    }
     if (queue_.empty()) {
         piece = DecodedPiece();
         return false;
@@ -80,8 +88,8 @@ bool ReadAhead::next(DecodedPiece &piece)
     queued_ -= piece.samples.size();
     // The producer's last piece is queued together with ended_.
     const bool more = !(ended_ && queue_.empty());
-    guard.unlock();
-    changed_.notify_all();
+    if (producerWaiting_ && queued_ <= capacity_ / 2)
+        changed_.notify_all();
     return more;
 }
 

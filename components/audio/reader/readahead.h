@@ -32,9 +32,10 @@ public:
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
 
-    // The next piece, waiting for it; false once the producer has ended (then
-    // only the damage flag of its last call is set, and only the first time).
-    bool next(DecodedPiece &piece);
+    // The next piece, waiting for it (when none is queued, until wantedSamples
+    // are, or the capacity); false once the producer has ended (then only the
+    // damage flag of its last call is set, and only the first time).
+    bool next(DecodedPiece &piece, std::size_t wantedSamples = 1);
 
 private:
     void run();
@@ -48,6 +49,9 @@ private:
     std::size_t queued_ = 0; // samples in queue_
     bool ended_ = false;     // the producer returned false; its last piece is queued
     bool stopping_ = false;
+    bool producerWaiting_ = false;
+    bool consumerWaiting_ = false;
+    std::size_t consumerNeeds_ = 1; // samples the waiting consumer waits for
     bool threaded_ = false;
     std::thread thread_;
 };

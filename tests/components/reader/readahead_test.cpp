@@ -42,7 +42,9 @@ TEST(ReadAhead, GivesEveryPieceInOrderThenTheEndOnce)
         ReadAhead ahead(source.producer(), capacity);
         DecodedPiece piece;
         for (int n = 0; n < 50; ++n) {
-            ASSERT_TRUE(ahead.next(piece)) << n;
+            // Asking for more than the capacity, or than is left, must not hang.
+            const std::size_t wanted = n % 3 == 0 ? 1000000 : n % 3 == 1 ? 15 : 1;
+            ASSERT_TRUE(ahead.next(piece, wanted)) << n;
             ASSERT_EQ(piece.samples, std::vector<float>(10, float(n)));
             EXPECT_EQ(piece.damaged, n % 7 == 3) << n;
         }
@@ -86,7 +88,7 @@ TEST(ReadAhead, StopsAndJoinsWheneverItIsDestroyed)
             ReadAhead ahead(slow, std::size_t(random() % 64));
             DecodedPiece piece;
             const int take = int(random() % 50);
-            for (int n = 0; n < take && ahead.next(piece); ++n)
+            for (int n = 0; n < take && ahead.next(piece, random() % 80); ++n)
                 ASSERT_EQ(piece.samples, std::vector<float>(4, float(n)));
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
         }
