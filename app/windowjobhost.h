@@ -20,6 +20,7 @@ public:
     int rowCount() override;
     QString rowSourcePath(int row) override;
     void setRowState(int row, const QString &state) override;
+    void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
     void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;

@@ -28,13 +28,14 @@ bool setAnswer(BatchOptions &options, BatchOptions::Answer answer, QString *erro
 QString batchUsage()
 {
     return QStringLiteral(
-        "usage: sonvera-batch towav|tomp3|normalize [--settings FILE] [--yes|--no] [--open] FILE...\n"
+        "usage: sonvera-batch towav|tomp3|normalize [--settings FILE] [--yes|--no] [--open] [--report FILE] FILE...\n"
         "  towav      MP3, OGG or WMA files to 16-bit WAV files\n"
         "  tomp3      WAV files to MP3 files\n"
         "  normalize  MP3 files to normalised _NOM.mp3 files\n"
         "  --settings FILE  read the settings from FILE instead of the user's settings file\n"
         "  --yes, --no      answer every question so (default: ask on a terminal, else No)\n"
         "  --open           open the output folder at the end\n"
+        "  --report FILE    write how every file ended to FILE, as JSON\n"
         "exit status: 0 every file finished, 1 a file failed, was skipped or stopped, 2 usage error\n");
 }
 
@@ -63,6 +64,12 @@ std::optional<BatchOptions> parseBatchArguments(const QStringList &arguments, QS
                 return std::nullopt;
             }
             options.settingsFile = arguments.at(i);
+        } else if (arg == QLatin1String("--report")) {
+            if (++i == arguments.size()) {
+                *error = QStringLiteral("--report needs a file");
+                return std::nullopt;
+            }
+            options.reportFile = arguments.at(i);
         } else if (arg == QLatin1String("--yes") || arg == QLatin1String("--no")) {
             if (!setAnswer(options, arg == QLatin1String("--yes") ? BatchOptions::Answer::Yes : BatchOptions::Answer::No, error))
                 return std::nullopt;

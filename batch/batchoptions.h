@@ -13,6 +13,7 @@ struct BatchOptions {
     QString settingsFile; // empty: the user's settings file
     Answer answer = Answer::Ask;
     bool openFolder = false;
+    QString reportFile; // empty: no report
     QStringList files;
 };
 
