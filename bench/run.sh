@@ -13,6 +13,9 @@ mkdir -p "$media/batch" "$out/ours" "$out/peer"
 
 make_source 600 "$media/src10"
 make_source 1800 "$media/src30"
+# The other two kinds the to-WAV job reads, made from the same 10 minutes.
+[ -f "$media/src10.ogg" ] || ff -i "$media/src10.wav" -c:a libvorbis -q:a 4 "$media/src10.ogg"
+[ -f "$media/src10.wma" ] || ff -i "$media/src10.wav" -c:a wmav2 -b:a 128k "$media/src10.wma"
 if [ ! -f "$media/batch/f200.mp3" ]; then
   for i in $(seq 1 200); do
     ff -f lavfi -i "sine=frequency=$((200 + i * 7)):sample_rate=44100:duration=3" -ac 2 \
@@ -49,26 +52,31 @@ row() {
 }
 
 src=$media/src10
-row "to-WAV suited vs ffmpeg pcm_s16le" "wall <= 1.0" \
+row "to-WAV suited vs ffmpeg pcm_s16le" "wall <= 0.7" \
   "$batch towav --yes --settings $out/suited.ini $src.mp3" \
   "ffmpeg -v error -y -i $src.mp3 -c:a pcm_s16le $out/peer/a.wav"
+for kind in ogg wma; do
+  row "to-WAV suited, $kind source, vs ffmpeg" "wall <= 1.0" \
+    "$batch towav --yes --settings $out/suited.ini $src.$kind" \
+    "ffmpeg -v error -y -i $src.$kind -c:a pcm_s16le $out/peer/a.wav"
+done
 # ffmpeg cannot normalize per block: it gets a fixed gain instead.
 row "to-WAV CD, normalize+fades vs ffmpeg afade+volume" "wall <= 1.0" \
   "$batch towav --yes --settings $out/cd.ini $src.mp3" \
   "ffmpeg -v error -y -i $src.mp3 -af afade=t=in:d=5,afade=t=out:st=595:d=5,volume=1.5dB -c:a pcm_s16le $out/peer/a.wav"
 for preset in high:4 low:7; do
   name=${preset%:*} q=${preset#*:}
-  row "to-MP3 128k $name (-q $q) vs lame" "wall <= 0.6" \
+  row "to-MP3 128k $name (-q $q) vs lame" "wall <= 0.55" \
     "$batch tomp3 --yes --settings $out/$name.ini $src.wav" \
     "lame --quiet --noreplaygain -b 128 -q $q $src.wav $out/peer/a.mp3"
-  row "to-MP3 128k $name (-q $q) vs ffmpeg libmp3lame" "wall <= 0.6" \
+  row "to-MP3 128k $name (-q $q) vs ffmpeg libmp3lame" "mem <= 1.0" \
     "$batch tomp3 --yes --settings $out/$name.ini $src.wav" \
     "ffmpeg -v error -y -i $src.wav -c:a libmp3lame -b:a 128k -compression_level $q $out/peer/a.mp3"
 done
 row "normalize job vs ffmpeg decode+volume+libmp3lame" "wall <= 0.6" \
   "$batch normalize --yes --settings $out/nom.ini $src.mp3" \
   "ffmpeg -v error -y -i $src.mp3 -af volume=1.5dB -c:a libmp3lame -b:a 128k -compression_level 4 $out/peer/a.mp3"
-row "200 x 3 s MP3 to WAV (batch vs ffmpeg loop)" "files/s" \
+row "200 x 3 s MP3 to WAV (batch vs ffmpeg loop)" ">= 110 files/s" \
   "$batch towav --yes --settings $out/suited.ini $media/batch/*.mp3" \
   "for f in $media/batch/*.mp3; do ffmpeg -v error -y -i \$f -c:a pcm_s16le $out/peer/\$(basename \$f .mp3).wav; done"
 row "30 min vs 10 min: to-MP3 high (ours/ours)" "mem <= 1.10" \

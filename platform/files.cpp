@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 namespace platform {
 
 bool fileExists(const QString &path)
@@ -38,6 +42,18 @@ bool createDirectory(const QString &path)
 QString fileNameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+bool startWriteback(int fd, qint64 offset, qint64 bytes)
+{
+#ifdef Q_OS_LINUX
+    return sync_file_range(fd, offset, bytes, SYNC_FILE_RANGE_WRITE) == 0;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(bytes);
+    return true;
+#endif
 }
 
 } // namespace platform

@@ -12,5 +12,9 @@ bool clearReadOnly(const QString &path);
 bool createDirectory(const QString &path);
 // The path's file name without its directory.
 QString fileNameOf(const QString &path);
+// Starts writing a range of an open file to disk without waiting for it, so a
+// later sync has little left to do. Linux only; elsewhere it does nothing and
+// succeeds.
+bool startWriteback(int fd, qint64 offset, qint64 bytes);
 
 } // namespace platform

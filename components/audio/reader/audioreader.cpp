@@ -2,6 +2,7 @@
 
 #include "components/audio/reader/decodedlength.h"
 #include "components/audio/reader/demuxer.h"
+#include "components/audio/reader/readahead.h"
 
 extern "C" {
 #include <libswresample/swresample.h>
@@ -25,6 +26,8 @@ struct SwrFree {
 // A stream that keeps failing without delivering anything is given up on
 // rather than spun on.
 constexpr int MaxErrorsInRow = 1000;
+// Decoded audio held ahead of the reads: one regular two-second block.
+constexpr int SecondsAhead = 2;
 
 AVChannelLayout orderedLayout(const AVChannelLayout &layout)
 {
@@ -76,9 +79,21 @@ struct AudioReader::Impl {
     AVChannelLayout swrLayout{};
     AVChannelLayout outLayout{};
 
-    // Converted samples of the latest frame not yet handed out.
+    // Decoder side; once reading began, only the read-ahead thread touches it.
+    std::vector<float> decoded; // the latest frame, converted
+    bool damaged = false;       // since the latest piece
+    int errorsInRow = 0;
+    bool demuxEnded = false;
+    bool decodeEnded = false;
+    // Frames a frame-based codec may fall short of the header; none for PCM.
+    bool frameBased = true;
+    int64_t tolerance = 0; // read by the reading side before the thread starts and after its end
+
+    // Reading side: samples of the latest piece not yet handed out.
+    std::unique_ptr<ReadAhead> ahead;
     std::vector<float> pending;
     size_t pendingPos = 0;
+    bool blockDamaged = false; // since the latest read
 
     QString fileName;
     bool measured = false;
@@ -86,19 +101,13 @@ struct AudioReader::Impl {
     int frequency = 0;
     int channels = 0;
     int64_t delivered = 0;
-    // Frames a frame-based codec may fall short of the header; none for PCM.
-    bool frameBased = true;
-    int64_t tolerance = 0;
     bool endsEarly = false; // the header promised more than the packets hold
-    bool demuxEnded = false;
-    bool decodeEnded = false;
     bool endChecked = false;
-    bool damaged = false; // since the latest read
     bool damageReported = false;
-    int errorsInRow = 0;
 
     ~Impl()
     {
+        ahead.reset(); // the thread stops before the decoder goes
         av_channel_layout_uninit(&swrLayout);
         av_channel_layout_uninit(&outLayout);
     }
@@ -107,6 +116,8 @@ struct AudioReader::Impl {
     void measure();
     bool measureDecoded(int64_t declared);
     bool decodeNext();
+    bool produce(DecodedPiece &piece);
+    bool nextPiece(size_t wantedFrames);
     void feedDecoder();
     bool convert();
     bool prepareConverter();
@@ -129,7 +140,11 @@ bool AudioReader::Impl::open(const QString &fileName, bool wmaEnabled)
     tolerance = frameBased ? codec->frame_size : 0;
     this->fileName = fileName;
     // Decoding the first frame now refuses a file that merely looks like audio.
-    return decodeNext() || (decodeEnded && !damaged);
+    const bool decodable = decodeNext() || (decodeEnded && !damaged);
+    pending = std::move(decoded);
+    blockDamaged = damaged; // reported by the first read
+    damaged = false;
+    return decodable;
 }
 
 // Deferred until the length is asked for: listing a file needs only its
@@ -241,16 +256,42 @@ bool AudioReader::Impl::convert()
         return false;
     }
     const int room = swr_get_out_samples(swr.get(), frame->nb_samples);
-    pending.resize(size_t(std::max(room, 0)) * size_t(channels));
-    auto *out = reinterpret_cast<uint8_t *>(pending.data());
+    decoded.resize(size_t(std::max(room, 0)) * size_t(channels));
+    auto *out = reinterpret_cast<uint8_t *>(decoded.data());
     const int got = swr_convert(swr.get(), &out, room, const_cast<const uint8_t **>(frame->extended_data),
                                 frame->nb_samples);
-    pending.resize(size_t(std::max(got, 0)) * size_t(channels));
-    pendingPos = 0;
+    decoded.resize(size_t(std::max(got, 0)) * size_t(channels));
     damaged = damaged || got < 0;
     if (frameBased)
         tolerance = std::max<int64_t>(tolerance, got);
     return got > 0;
+}
+
+// Runs on the read-ahead thread.
+bool AudioReader::Impl::produce(DecodedPiece &piece)
+{
+    const bool more = decodeNext();
+    piece.samples = std::move(decoded);
+    decoded = {};
+    piece.damaged = damaged;
+    damaged = false;
+    return more;
+}
+
+// The decoder passes to the read-ahead thread once the first frame is used up,
+// after the length was measured.
+bool AudioReader::Impl::nextPiece(size_t wantedFrames)
+{
+    if (!ahead) {
+        const size_t capacity = size_t(SecondsAhead) * size_t(frequency) * size_t(channels);
+        ahead = std::make_unique<ReadAhead>([this](DecodedPiece &p) { return produce(p); }, capacity);
+    }
+    DecodedPiece piece;
+    const bool more = ahead->next(piece, wantedFrames * size_t(channels));
+    blockDamaged = blockDamaged || piece.damaged;
+    pending = std::move(piece.samples);
+    pendingPos = 0;
+    return more;
 }
 
 size_t AudioReader::Impl::take(float *out, size_t frames)
@@ -269,7 +310,7 @@ void AudioReader::Impl::checkEnd()
     measure();
     // Frames lost to damage already reported also leave the end short.
     const bool endsShort = endsEarly || delivered + tolerance < length;
-    damaged = damaged || (endsShort && !damageReported);
+    blockDamaged = blockDamaged || (endsShort && !damageReported);
 }
 
 AudioReader::AudioReader() : d_(std::make_unique<Impl>()) {}
@@ -311,7 +352,7 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
     block.samples.resize(std::min<size_t>(want, size_t(expected) + 1) * size_t(d_->channels));
     size_t got = 0;
     while (got < want) {
-        if (d_->pendingPos == d_->pending.size() && !d_->decodeNext())
+        if (d_->pendingPos == d_->pending.size() && !d_->nextPiece(want - got))
             break;
         if ((got + 1) * size_t(d_->channels) > block.samples.size())
             block.samples.resize(std::min(want, 2 * got + 1) * size_t(d_->channels));
@@ -324,9 +365,9 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
     d_->length = std::max(d_->length, d_->delivered);
     if (got < want)
         d_->checkEnd();
-    *damaged = d_->damaged;
-    d_->damageReported = d_->damageReported || d_->damaged;
-    d_->damaged = false;
+    *damaged = d_->blockDamaged;
+    d_->damageReported = d_->damageReported || d_->blockDamaged;
+    d_->blockDamaged = false;
     return block;
 }
 

@@ -1,5 +1,7 @@
 #include "components/audio/writer/outputfile.h"
 
+#include "platform/files.h"
+
 #include <QFileInfo>
 
 namespace components {
@@ -25,7 +27,7 @@ bool OutputFile::append(const void *data, std::size_t bytes)
     if (buffer_.size() + bytes > BufferBytes && !flush())
         return false;
     if (bytes > BufferBytes) {
-        failed_ = file_.write(static_cast<const char *>(data), qint64(bytes)) != qint64(bytes);
+        failed_ = !writeOut(static_cast<const char *>(data), bytes);
     } else {
         const char *p = static_cast<const char *>(data);
         buffer_.insert(buffer_.end(), p, p + bytes);
@@ -47,9 +49,22 @@ bool OutputFile::overwrite(qint64 offset, const void *data, std::size_t bytes)
 bool OutputFile::flush()
 {
     if (!failed_ && !buffer_.empty())
-        failed_ = file_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size());
+        failed_ = !writeOut(buffer_.data(), buffer_.size());
     buffer_.clear();
     return !failed_;
+}
+
+// Appends at the end of what is in the file, and starts that range on its way
+// to disk, so the sync in commit() finds little left to write. A writeback
+// that cannot be started only leaves more to that sync, which reports any
+// real I/O error.
+bool OutputFile::writeOut(const char *data, std::size_t bytes)
+{
+    const qint64 offset = file_.pos();
+    if (file_.write(data, qint64(bytes)) != qint64(bytes))
+        return false;
+    platform::startWriteback(file_.handle(), offset, qint64(bytes));
+    return true;
 }
 
 bool OutputFile::commit()

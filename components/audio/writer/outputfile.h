@@ -29,6 +29,7 @@ public:
 
 private:
     bool flush();
+    bool writeOut(const char *data, std::size_t bytes);
 
     QSaveFile file_;
     std::vector<char> buffer_;

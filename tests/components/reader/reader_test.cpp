@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <thread>
 
 using components::IAudioFile;
@@ -205,6 +206,45 @@ TEST(Reader, CloseFromAnotherThreadEndsTheReadingCleanly)
         closedEarly += frames < length;
     }
     EXPECT_GT(closedEarly, 0);
+}
+
+// Decoding runs ahead of the reads on a thread of its own: a close at any
+// moment, the last block and the end included, leaves the blocks delivered
+// before it exactly the file's first samples.
+TEST(Reader, CloseAtAnyMomentKeepsTheBlocksBeforeItWhole)
+{
+    const std::vector<float> reference = referenceDecode("cbr.mp3");
+    std::mt19937 random(16);
+    for (int round = 0; round < 40; ++round) {
+        auto reader = openReader("cbr.mp3");
+        ASSERT_EQ(reader->ErrorCode(), 0);
+        std::vector<float> decoded;
+        std::atomic<bool> ended{false};
+        int lastError = 0;
+        std::thread worker([&] {
+            for (;;) {
+                const SampleBlock block = reader->ReadBlock(44100);
+                lastError = reader->ErrorCode();
+                decoded.insert(decoded.end(), block.samples.begin(), block.samples.end());
+                if (block.empty())
+                    break;
+            }
+            ended = true;
+        });
+        // Up to about the whole file's decoding time, so some closes come after the end.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+        const bool closedAfterEnd = ended;
+        reader->CloseFile();
+        worker.join();
+        ASSERT_LE(decoded.size(), reference.size());
+        for (size_t i = 0; i < decoded.size(); ++i)
+            ASSERT_NEAR(decoded[i], reference[i], 1e-6) << "round " << round << " sample " << i;
+        if (closedAfterEnd) {
+            EXPECT_EQ(lastError, 0) << "round " << round;
+        } else if (decoded.size() < reference.size()) {
+            EXPECT_NE(lastError, 0) << "round " << round << ": cut short without an error";
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "components/audio/writer/audiowriter.h"
 #include "components/audio/writer/outputfile.h"
+#include "components/audio/writer/tpdfdither.h"
 #include "components/audio/writer/wavsink.h"
 #include "support/files.h"
 #include "support/media.h"
@@ -94,6 +95,39 @@ TEST(WavWriter, SamplesMatchTheInputWithinDither)
     }
     EXPECT_LE(worst, 2);
     EXPECT_LT(std::abs(double(sum) / double(d.samples.size())), 0.05) << "dither is biased";
+}
+
+// The dither is one random sequence through the file: however the samples
+// come in calls (whole rounds made several at a time, or one by one), each
+// sample gets the same value.
+TEST(WavWriter, DitherIsTheSameWhateverTheCallSizes)
+{
+    std::vector<float> in(3 * 65536 + 777);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = float(std::sin(double(i) * 0.01)) * 0.9f;
+    in[100] = 2.0f; // clipped
+    in[101] = std::nanf("");
+    components::TpdfQuantizer whole;
+    std::vector<std::int16_t> expected(in.size());
+    whole.convert(in.data(), in.size(), expected.data());
+
+    components::TpdfQuantizer oneByOne;
+    std::vector<std::int16_t> got(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        oneByOne.convert(&in[i], 1, &got[i]);
+    ASSERT_EQ(got, expected);
+
+    components::TpdfQuantizer mixed;
+    std::fill(got.begin(), got.end(), std::int16_t(0));
+    std::size_t done = 0;
+    for (const std::size_t n : {4095, 4097, 1, 65536, 8192, 3}) {
+        mixed.convert(&in[done], n, &got[done]);
+        done += n;
+    }
+    mixed.convert(&in[done], in.size() - done, &got[done]);
+    ASSERT_EQ(got, expected);
+    EXPECT_EQ(expected[100], 32767);
+    EXPECT_LE(std::abs(expected[101]), 1) << "NaN is silence, dithered";
 }
 
 // A file must not pass 4 GiB: the write that would take it over the limit is

@@ -1,0 +1,59 @@
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace components::reader {
+
+// Decoded audio with what went wrong while making it.
+struct DecodedPiece {
+    std::vector<float> samples;
+    bool damaged = false;
+};
+
+// Runs a producer on a thread of its own, up to a bounded number of samples
+// ahead of the consumer, so decoding overlaps whatever the consumer does with
+// the audio. The producer's calls come in order on that one thread; the
+// consumer sees their pieces in the same order. Destroying it stops the
+// producer after the call under way and joins it.
+class ReadAhead {
+public:
+    // Fills the piece; false when there is nothing more (the piece's damage
+    // flag still counts, its samples do not).
+    using Producer = std::function<bool(DecodedPiece &)>;
+
+    // Samples queued ahead at most (at least one piece).
+    ReadAhead(Producer produce, std::size_t capacitySamples);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    // The next piece, waiting for it (when none is queued, until wantedSamples
+    // are, or the capacity); false once the producer has ended (then only the
+    // damage flag of its last call is set, and only the first time).
+    bool next(DecodedPiece &piece, std::size_t wantedSamples = 1);
+
+private:
+    void run();
+    bool produceOne(DecodedPiece &piece);
+
+    Producer produce_;
+    std::size_t capacity_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<DecodedPiece> queue_;
+    std::size_t queued_ = 0; // samples in queue_
+    bool ended_ = false;     // the producer returned false; its last piece is queued
+    bool stopping_ = false;
+    bool producerWaiting_ = false;
+    bool consumerWaiting_ = false;
+    std::size_t consumerNeeds_ = 1; // samples the waiting consumer waits for
+    bool threaded_ = false;
+    std::thread thread_;
+};
+
+} // namespace components::reader
