@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -53,6 +56,26 @@ bool startWriteback(int fd, qint64 offset, qint64 bytes)
     Q_UNUSED(offset);
     Q_UNUSED(bytes);
     return true;
+#endif
+}
+
+bool syncFile(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool synced = FlushFileBuffers(file) != 0;
+    CloseHandle(file);
+    return synced;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 #endif
 }
 

@@ -16,5 +16,8 @@ QString fileNameOf(const QString &path);
 // later sync has little left to do. Linux only; elsewhere it does nothing and
 // succeeds.
 bool startWriteback(int fd, qint64 offset, qint64 bytes);
+// Writes a closed file's data to disk and waits for it, so that a rename
+// over an older file never leaves a torn one after a crash.
+bool syncFile(const QString &path);
 
 } // namespace platform

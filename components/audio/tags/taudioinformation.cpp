@@ -396,7 +396,8 @@ void writeTags(const QString &fileName, const CarriedTags &tags)
     copy.close();
     const std::filesystem::path copyPath = nativePath(copy.fileName());
     const bool saved = kind == Kind::Mp3 ? saveMp3(copyPath, tags) : saveWav(copyPath, tags);
-    if (!saved || !copy.setPermissions(QFile::permissions(fileName)))
+    if (!saved || !copy.setPermissions(QFile::permissions(fileName))
+        || !platform::syncFile(copy.fileName()))
         return;
     std::error_code error;
     std::filesystem::rename(copyPath, nativePath(fileName), error);

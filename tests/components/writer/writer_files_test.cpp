@@ -150,6 +150,7 @@ TEST_P(AtomicOutput, AKilledWriterLeavesTheOldFile)
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(readFile(path), old);
 }
+
 // A disk that fills up while the file is written and its writeback already
 // started (the child's file size limit stands in for it): the close fails,
 // the old file stays and no partial file is left beside it.
@@ -160,7 +161,7 @@ TEST_P(AtomicOutput, AFullDiskFailsTheCloseAndLeavesTheOldFile)
     ASSERT_TRUE(child.waitForFinished(60000));
     ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 3) << "the write or the close did not fail at the limit";
-    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
 }
 INSTANTIATE_TEST_SUITE_P(Writer, AtomicOutput, ::testing::Values("wav", "mp3"));
