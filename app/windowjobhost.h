@@ -21,6 +21,8 @@ public:
     QString rowSourcePath(int row) override;
     void setRowState(int row, const QString &state) override;
     void setProgress(int percent) override;
+    void setAnalysisProgress(int percent) override;
+    void reportLoudness(int row, const QString &summary) override;
     void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;

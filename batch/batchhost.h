@@ -20,6 +20,8 @@ public:
     QString rowSourcePath(int row) override;
     void setRowState(int row, const QString &state) override;
     void setProgress(int percent) override;
+    void setAnalysisProgress(int percent) override;
+    void reportLoudness(int row, const QString &summary) override;
     void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;
@@ -34,7 +36,8 @@ public:
 
 private:
     void printLine(std::FILE *stream, const QString &line);
-    void drawBar(int percent);
+    void showProgress(int percent, const QString &label);
+    void drawBar(int percent, const QString &label);
     bool readAnswer();
 
     mutable QMutex lock_;
@@ -43,6 +46,7 @@ private:
     const bool terminal_;
     bool barShown_ = false;
     int lastTenth_ = -1;
+    bool analysing_ = false;
     QElapsedTimer fileTimer_;
     std::atomic<bool> questionsEnded_{false};
 };

@@ -7,6 +7,7 @@
 #include "engine/globals.h"
 #include "engine/jobworker.h"
 #include "settings/inifile.h"
+#include "settings/loudnesschoice.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,11 +36,25 @@ void printError(const QString &text)
     std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 }
 
+// The options' loudness mode, what they leave open from the settings file.
+std::optional<settings::LoudnessChoice> loudnessOverride(const BatchOptions &options)
+{
+    if (!options.loudnessTarget && !options.truePeakCeiling)
+        return std::nullopt;
+    settings::LoudnessChoice choice =
+        settings::readLoudnessChoice(settings::TIniFile(), engine::jobKindInfo(options.jobKind).keys->loudness);
+    choice.loudness = true;
+    choice.target = options.loudnessTarget.value_or(choice.target);
+    choice.ceiling = options.truePeakCeiling.value_or(choice.ceiling);
+    return choice;
+}
+
 struct Components {
     std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
     std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
     std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
+    std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
 };
 
 // Ctrl-C's Stop: the batch's lines, at once.
@@ -87,8 +102,13 @@ int runBatch(const BatchOptions &options)
         return ExitIncomplete;
 
     BatchHost host(std::move(rows), options);
-    const JobContext context{&host, parts.reader.get(), parts.writer.get(), parts.transform.get(),
-                             parts.information.get()};
+    const JobContext context{&host,
+                             parts.reader.get(),
+                             parts.writer.get(),
+                             parts.transform.get(),
+                             parts.information.get(),
+                             parts.meter.get(),
+                             loudnessOverride(options)};
     engine::markJobStarted(options.jobKind);
     std::unique_ptr<JobWorker> worker = engine::createWorker(options.jobKind, context);
     QObject::connect(worker.get(), &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);

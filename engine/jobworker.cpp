@@ -3,6 +3,7 @@
 #include "engine/blockpipeline.h"
 #include "engine/filelist.h"
 #include "engine/globals.h"
+#include "engine/loudnessgain.h"
 #include "engine/overlays.h"
 #include "platform/files.h"
 #include "platform/launch.h"
@@ -55,6 +56,9 @@ private:
     RowEnd convertRow(int row);
     RowEnd convertFile(int row, const QString &source, const QString &outputPath);
     std::optional<RowEnd> refuseOutput(int row, const QString &source, const QString &outputPath);
+    settings::LoudnessChoice loudnessChoice() const;
+    std::optional<engine::LoudnessGain> measureLoudness(int row, const QString &source,
+                                                        const settings::LoudnessChoice &choice);
     RowEnd finishFile(int row, const QString &outputPath, PipelineEnd end, bool stored);
     QString outputDirectory(bool createAlways);
     void endBatch();
@@ -194,9 +198,51 @@ RowEnd JobWorker::Batch::convertFile(int row, const QString &source, const QStri
 
     BlockPipeline pipeline(w_.context_, settings_,
                            {[this] { return w_.stopRequested(); }, [this] { return w_.normalizeThisBlock(ini_); }});
+    // The job's rule says whether the file is normalised; the mode says how.
+    const settings::LoudnessChoice choice = loudnessChoice();
+    if (choice.loudness) {
+        // Off at the start, there is nothing measured: blocks switched on later keep their level.
+        double decibels = 0;
+        if (w_.normalizeThisBlock(ini_)) {
+            const std::optional<engine::LoudnessGain> gain = measureLoudness(row, source, choice);
+            if (!gain)
+                return finishFile(row, outputPath, PipelineEnd::Stopped, closeBoth());
+            decibels = gain->decibels;
+        }
+        pipeline.useConstantGain(decibels);
+    }
     const PipelineEnd end = pipeline.run(isWmaSource(source));
     const bool stored = closeBoth() && !pipeline.outputLost();
     return finishFile(row, outputPath, end, stored);
+}
+
+// Read at the start of each file, unless the run fixed it.
+settings::LoudnessChoice JobWorker::Batch::loudnessChoice() const
+{
+    if (w_.context_.loudnessOverride)
+        return *w_.context_.loudnessOverride;
+    return settings::readLoudnessChoice(ini_, t_.keys->loudness);
+}
+
+// The measuring pass over the whole source; the reader is then opened again
+// at its start. Empty when Stop came first.
+std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, const QString &source,
+                                                                      const settings::LoudnessChoice &choice)
+{
+    const std::optional<components::Loudness> measured = engine::measureSource(
+        reader_, *w_.context_.meter, [this] { return w_.stopRequested(); },
+        [this](int percent) {
+            if (!w_.stopRequested())
+                host_.setAnalysisProgress(percent);
+        });
+    if (!measured)
+        return std::nullopt;
+    const engine::LoudnessGain gain = engine::chooseLoudnessGain(*measured, choice);
+    host_.reportLoudness(row, engine::loudnessSummary(gain, choice));
+    reader_.CloseFile();
+    reader_.OpenFile(source, 0, 1);
+    reader_.ConfigureReader(0, 3);
+    return gain;
 }
 
 // After both files are closed: tags and "finish" only for a complete, stored output.

@@ -102,11 +102,39 @@ TEST_F(Batch, UsageErrorsExitTwo)
                                     QStringList{QStringLiteral("towav")},
                                     QStringList{QStringLiteral("towav"), QStringLiteral("--yes"), QStringLiteral("--no")} + media,
                                     QStringList{QStringLiteral("towav"), QStringLiteral("--bogus")} + media,
-                                    QStringList{QStringLiteral("towav"), QStringLiteral("--settings")}}) {
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--settings")},
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--loudness")},
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--loudness"), QStringLiteral("-4")} + media,
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--loudness"), QStringLiteral("loud")} + media,
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--true-peak"), QStringLiteral("0.5")} + media}) {
         const Result r = run(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("usage: sonvera-batch")));
     }
+}
+
+// --loudness and --true-peak choose loudness mode for the run only: the
+// figures are printed per file and the settings file stays as it was.
+TEST_F(Batch, LoudnessOptionsPrintTheFiguresAndLeaveTheSettingsAlone)
+{
+    const QByteArray before = contents(settingsFile);
+    const Result r = run(arguments(QStringLiteral("towav"),
+                                   {QStringLiteral("--loudness"), QStringLiteral("-20"), QStringLiteral("--true-peak"),
+                                    QStringLiteral("-2"), testMedia(QStringLiteral("lufs_quiet.mp3"))}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("lufs_quiet.mp3: -30.0 LUFS, gain +10.0 dB\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("lufs_quiet.mp3: Analysing 100%"))) << r.out.toStdString();
+    EXPECT_EQ(contents(settingsFile), before);
+    EXPECT_NEAR(measureR128(output(QStringLiteral("lufs_quiet.wav"))).integrated, -20.0, 0.3);
+
+    const Result limited = run(arguments(QStringLiteral("normalize"),
+                                         {QStringLiteral("--yes"), QStringLiteral("--true-peak"), QStringLiteral("-9"),
+                                          QStringLiteral("--loudness"), QStringLiteral("-5"),
+                                          testMedia(QStringLiteral("lufs_quiet.mp3"))}));
+    EXPECT_EQ(limited.exitCode, 0);
+    EXPECT_TRUE(limited.out.contains(QStringLiteral("lufs_quiet.mp3: -30.0 LUFS, gain +2")))
+        << limited.out.toStdString();
+    EXPECT_TRUE(limited.out.contains(QStringLiteral("(peak-limited to -9.0 dBTP)"))) << limited.out.toStdString();
 }
 
 TEST_F(Batch, InvalidFileReportedAndSkipped)

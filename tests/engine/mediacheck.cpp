@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,43 @@ double peak(const std::vector<short> &samples, size_t from, size_t count)
     for (size_t i = from; i < std::min(samples.size(), from + count); ++i)
         highest = std::max(highest, std::abs(int(samples[i])));
     return highest / 32768.0;
+}
+
+R128 measureR128(const QString &path)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostats"), QStringLiteral("-i"), path,
+                                             QStringLiteral("-af"), QStringLiteral("ebur128=peak=true"),
+                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    const double nan = std::nan("");
+    R128 found{nan, nan};
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return found;
+    // The summary comes last: "I: -23.0 LUFS" and, under "True peak:", "Peak: -1.0 dBFS".
+    const QString text = QString::fromUtf8(process.readAll());
+    const QString summary = text.mid(text.lastIndexOf(QLatin1String("Summary:")));
+    for (const QString &line : summary.split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() >= 2 && words[0] == QLatin1String("I:"))
+            found.integrated = words[1].toDouble();
+        if (words.size() >= 2 && words[0] == QLatin1String("Peak:"))
+            found.truePeak = words[1].toDouble();
+    }
+    return found;
+}
+
+std::map<QString, QString> probeReplayGain(const QString &path)
+{
+    const QByteArray out = runTool(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("format_tags=REPLAYGAIN_TRACK_GAIN,REPLAYGAIN_TRACK_PEAK"), QStringLiteral("-of"),
+         QStringLiteral("default=noprint_wrappers=1:nokey=0"), path});
+    std::map<QString, QString> fields;
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        fields[line.section(QLatin1Char('='), 0, 0).section(QLatin1Char(':'), 1)] = line.section(QLatin1Char('='), 1);
+    return fields;
 }
 
 bool makeSine(const QString &path, int seconds, int rate)

@@ -12,5 +12,14 @@ double probedSeconds(const QString &path);
 std::vector<short> decodeChannel(const QString &path, int channel = 0);
 // Peak of |sample| over [from, from + count) as a fraction of full scale.
 double peak(const std::vector<short> &samples, size_t from, size_t count);
+// What FFmpeg's own ebur128 filter measures: integrated loudness (LUFS) and
+// true peak (dBTP); NaN when the tool fails.
+struct R128 {
+    double integrated;
+    double truePeak;
+};
+R128 measureR128(const QString &path);
+// The file's ReplayGain fields as ffprobe reads them ("REPLAYGAIN_TRACK_GAIN" ...).
+std::map<QString, QString> probeReplayGain(const QString &path);
 // Makes a sine WAV of that length and rate with ffmpeg.
 bool makeSine(const QString &path, int seconds, int rate = 44100);
