@@ -423,6 +423,7 @@ protected:
         ini.WriteString(QLatin1String(section), QStringLiteral("NormalizeMode"), QStringLiteral("loudness"));
         ini.WriteString(QLatin1String(section), QStringLiteral("LoudnessTarget"), QLatin1String(target));
         ini.WriteString(QLatin1String(section), QStringLiteral("TruePeakCeiling"), QLatin1String(ceiling));
+        ini.WriteString(QStringLiteral("WavOption"), QStringLiteral("Normalize"), QStringLiteral("yes"));
     }
     // The measured source: loudness in LUFS, true peak in dBTP.
     void measured(double lufs, double truePeakDb)

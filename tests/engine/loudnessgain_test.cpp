@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, LoudnessGainChoice,
     testing::Values(GainCase{"QuietRaised", -30, -20, 12, false, "-30.0 LUFS, gain +12.0 dB"},
                     GainCase{"LoudLowered", -8, -0.5, -10, false, "-8.0 LUFS, gain -10.0 dB"},
-                    GainCase{"HeldByTheCeiling", -23.4, -6.4, 5.4, true,
-                             "-23.4 LUFS, gain +5.4 dB (peak-limited to -1.0 dBTP)"},
+                    GainCase{"HeldByTheCeiling", -23.4, -5.4, 4.4, true,
+                             "-23.4 LUFS, gain +4.4 dB (peak-limited to -1.0 dBTP)"},
                     GainCase{"ExactlyAtTheCeiling", -20, -3, 2, false, "-20.0 LUFS, gain +2.0 dB"},
                     GainCase{"Silent", -HUGE_VAL, -HUGE_VAL, 0, false, "silent, no gain"}),
     [](const testing::TestParamInfo<GainCase> &info) { return std::string(info.param.name); });

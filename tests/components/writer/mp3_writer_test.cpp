@@ -150,14 +150,18 @@ TEST(Mp3Writer, QualityMapsOntoLameFourToSeven)
         EXPECT_LE(lameQuality(q), lameQuality(q - 1));
 }
 
-// The text after a TXXX frame's description, up to the next frame's padding.
+// The value of an ID3v2.3 TXXX frame: its header (10 bytes) and the text
+// encoding byte come before the description.
 QString txxx(const QByteArray &bytes, const char *description)
 {
     const int at = bytes.indexOf(QByteArray(description) + '\0');
-    if (at < 0)
+    if (at < 11 || bytes.mid(at - 11, 4) != "TXXX")
         return QString();
-    const int from = at + int(std::strlen(description)) + 1;
-    return QString::fromLatin1(bytes.mid(from, bytes.indexOf('\0', from) - from));
+    int size = 0;
+    for (int i = 0; i < 4; ++i)
+        size = (size << 8) | uchar(bytes[at - 7 + i]);
+    const int length = size - 1 - int(std::strlen(description)) - 1;
+    return QString::fromLatin1(bytes.mid(at + int(std::strlen(description)) + 1, length));
 }
 
 // The flag measures the input with the loudness meter: ReplayGain 2.0 frames
