@@ -41,6 +41,9 @@ QLineEdit *upDownEdit(QSpinBox *upDown)
 
 namespace {
 
+// "loudness" stands a little in from "Normalize To:", as one of its choices.
+constexpr int LoudnessIndent = 20;
+
 // Decibels typed or stepped by half a decibel, shown to a tenth.
 QDoubleSpinBox *makeDecibels(double minimum, double maximum, double value, const char *unit, QWidget *parent)
 {
@@ -53,10 +56,11 @@ QDoubleSpinBox *makeDecibels(double minimum, double maximum, double value, const
     return box;
 }
 
-QHBoxLayout *row(std::initializer_list<QWidget *> widgets)
+QHBoxLayout *row(int indent, std::initializer_list<QWidget *> widgets)
 {
     auto *layout = new QHBoxLayout;
     layout->setSpacing(4);
+    layout->addSpacing(indent);
     for (QWidget *widget : widgets)
         layout->addWidget(widget);
     layout->addStretch(1);
@@ -102,10 +106,10 @@ NormalizeOption::NormalizeOption(const Captions &captions, QWidget *parent)
     auto *layout = new QGridLayout(group);
     layout->setContentsMargins(6, 2, 6, 4);
     layout->setVerticalSpacing(2);
+    // The two ways span the group, so their width leaves the fade columns alone.
     const int columns = captions.lengthsInOneRow ? 4 : 2;
-    layout->addWidget(normalize, 0, 0);
-    layout->addLayout(row({peakPerBlock, level}), 0, 1, 1, columns);
-    layout->addLayout(row({loudness, target, ceiling}), 1, 1, 1, columns);
+    layout->addLayout(row(0, {normalize, peakPerBlock, level}), 0, 0, 1, columns + 1);
+    layout->addLayout(row(LoudnessIndent, {loudness, target, ceiling}), 1, 0, 1, columns + 1);
     layout->addWidget(fade, 2, 0, 1, 2);
     const int outRow = captions.lengthsInOneRow ? 3 : 4;
     const int outColumn = captions.lengthsInOneRow ? 2 : 0;
