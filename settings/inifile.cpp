@@ -1,5 +1,6 @@
 #include "settings/inifile.h"
 
+#include "platform/fileidentity.h"
 #include "platform/paths.h"
 #include "settings/inidocument.h"
 
@@ -12,6 +13,7 @@
 #include <QSaveFile>
 
 #include <limits>
+#include <map>
 
 namespace settings {
 
@@ -26,13 +28,57 @@ QMutex &fileLock()
 QMutex defaultPathLock;
 QString defaultPathOverride;
 
+// A file's parsed text, kept with the identity of the file it was read from:
+// while the file stays as it is, a read costs a stat (a job reads settings
+// for every block).
+struct CachedDocument {
+    platform::FileIdentity identity;
+    IniDocument document;
+};
+
+// Caller holds fileLock().
+std::map<QString, CachedDocument> &cache()
+{
+    static std::map<QString, CachedDocument> documents;
+    return documents;
+}
+
+constexpr std::size_t MaxCachedFiles = 8;
+
+// Some file systems keep times in steps of up to two seconds, so a file
+// changed this recently may change again without its times showing it: it
+// is kept only once it was quiet that long before it was read.
+constexpr qint64 QuietNanoseconds = 2'000'000'000;
+
+bool quietSince(const platform::FileIdentity &identity)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    return identity.exists && identity.modifiedNs < now - QuietNanoseconds;
+}
+
 // Caller holds fileLock().
 IniDocument load(const QString &path)
 {
+    auto &documents = cache();
+    const auto cached = documents.find(path);
+    if (cached != documents.end() && cached->second.identity == platform::fileIdentity(path))
+        return cached->second.document;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        documents.erase(path);
         return {};
-    return IniDocument::parse(QString::fromUtf8(file.readAll()));
+    }
+    // The identity of the file as opened, so that the text cannot belong to a newer one.
+    const platform::FileIdentity identity = platform::fileIdentity(file);
+    IniDocument document = IniDocument::parse(QString::fromUtf8(file.readAll()));
+    if (!quietSince(identity)) {
+        documents.erase(path);
+        return document;
+    }
+    if (documents.size() >= MaxCachedFiles)
+        documents.clear();
+    documents[path] = {identity, document};
+    return document;
 }
 
 bool store(const QString &path, const IniDocument &doc)
@@ -109,7 +155,9 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     QMutexLocker lock(&fileLock());
     IniDocument doc = load(path_);
     doc.setValue(section, key, value);
-    if (!store(path_, doc))
+    const bool stored = store(path_, doc);
+    cache().erase(path_);
+    if (!stored)
         throw SettingsWriteError(name_);
 }
 

@@ -15,10 +15,11 @@ public:
     explicit SettingsWriteError(const QString &fileName);
 };
 
-// A settings file read and written key by key. Every call goes to the file
-// itself (nothing is cached), so a value saved anywhere is seen by the next
-// read anywhere. Each write replaces the file atomically, under a lock that
-// every thread of the process shares.
+// A settings file read and written key by key. Every read looks at the file
+// itself: its parsed text is kept only while the file's identity (times in
+// nanoseconds, size, inode) stays the same, so a value saved anywhere is seen
+// by the next read anywhere. Each write replaces the file atomically, under a
+// lock that every thread of the process shares.
 class TIniFile {
 public:
     // A bare name lives in the Windows directory stand-in; a path is used as is.

@@ -112,6 +112,41 @@ TEST_F(EndToEnd, FadesAndNormalisationShowInTheSamples)
     EXPECT_GT(peak(samples, end - 44100 * 2 + 4410, 4410), peak(samples, end - 8820, 4410));
 }
 
+// The header of long.wma states 2,009 frames more than it holds. With that
+// as its length the tail was decided one block late: a fade-out of 3 began
+// 2 s late, and one of 1 was never made (the last regular block reached the
+// real end unfaded). The blocks must follow the real end.
+class WmaFadeOut : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WmaFadeOut, FollowsTheRealEndAndEndsInSilence)
+{
+    const int fadeOut = GetParam();
+    write("WavOption", "Fade", QStringLiteral("1"));
+    write("WavOption", "Fade In", QStringLiteral("1"));
+    write("WavOption", "Fade Out", QString::number(fadeOut));
+    const QString wma = config.dir() + QStringLiteral("/long.wma");
+    ASSERT_TRUE(QFile::copy(testMedia(QStringLiteral("long.wma")), wma));
+    run(engine::JobKind::ToWav, {wma});
+    ASSERT_EQ(host.states.at(0), "finish");
+    const std::vector<short> source = decodeChannel(wma);
+    const std::vector<short> samples = decodeChannel(output(QStringLiteral("long.wav")));
+    ASSERT_EQ(samples.size(), source.size());
+
+    // A WMA source's blocks: 1 s fade-in, then 2 s, until fewer frames than
+    // (fade-out + 1) seconds remain; the rest is one block, faded out.
+    const size_t end = samples.size();
+    size_t tail = 44100;
+    while (end - tail >= size_t(fadeOut + 1) * 44100)
+        tail += 88200;
+    const double level = peak(samples, tail - 22050, 22050);
+    EXPECT_GT(level, 0.05);
+    const size_t middle = tail + (end - tail) / 2;
+    EXPECT_NEAR(peak(samples, middle - 2205, 4410) / level, 0.5, 0.1);
+    EXPECT_LT(peak(samples, end - 441, 441), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(FadeOutSeconds, WmaFadeOut, ::testing::Values(1, 3));
+
 TEST_F(EndToEnd, EncodesWavToMp3WithTags)
 {
     run(engine::JobKind::ToMp3, {testMedia(QStringLiteral("mono22.wav")), testMedia(QStringLiteral("tagged.wav"))});
@@ -126,6 +161,15 @@ TEST_F(EndToEnd, EncodesWavToMp3WithTags)
     }
     EXPECT_EQ(probe(output(QStringLiteral("tagged.mp3")))[QStringLiteral("TAG:title")], TestTitle);
     EXPECT_EQ(host.states, (std::vector<QString>{"finish", "finish"}));
+}
+
+// RIFF INFO written on Windows holds Windows-1252: "–" is byte 0x96.
+TEST_F(EndToEnd, WindowsInfoTitleReachesTheMp3)
+{
+    run(engine::JobKind::ToMp3, {testMedia(QStringLiteral("info_cp1252.wav"))});
+    EXPECT_EQ(host.states.at(0), "finish");
+    EXPECT_EQ(probe(output(QStringLiteral("info_cp1252.mp3")))[QStringLiteral("TAG:title")],
+              QStringLiteral("Café – “Tëst” €"));
 }
 
 // Without a bit rate the encoder chooses (128 kbit/s at 44.1 kHz stereo), not

@@ -54,6 +54,11 @@ for f in cbr_tagless mono22_tagless; do
 done
 ff -i stereo44.wav -c:a libvorbis -q:a 4 "${meta[@]}" sine.ogg
 ff -i stereo44.wav -c:a wmav2 -b:a 128k "${meta[@]}" sine.wma
+# WMA whose header states more than the decoder delivers: long enough for the
+# reader to find the end by decoding only the last seconds, in two frame sizes.
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=65" -ac 2 -c:a wmav2 -b:a 128k long.wma
+ff -f lavfi -i "anoisesrc=d=33.3:c=pink:r=48000:a=0.3:seed=3" -ac 2 -c:a wmav2 -b:a 96k noise48.wma
+ff -i mono22.wav -c:a wmav1 -b:a 32k mono22.wma
 ff -i stereo44.wav -c:a pcm_s16le "${meta[@]}" tagged.wav
 
 # Damaged and hostile inputs. Random bytes come from a seeded noise source so
@@ -67,6 +72,13 @@ dd if=/dev/zero of=hole.mp3 bs=1 seek=$((size / 2)) count=3000 conv=notrunc stat
 # Content, not the name, tells what a file is.
 cp sine.wma wma_named.mp3
 cp cbr.mp3 mp3_named.wma
+
+# --- Tags: the same title in RIFF INFO as Windows writes it (Windows-1252)
+# and as UTF-8.
+info() { ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -c:a pcm_s16le -bitexact \
+            -metadata "title=$1" -metadata artist=Sonvera "$2"; }
+info $'Caf\xe9 \x96 \x93T\xebst\x94 \x80' info_cp1252.wav
+info 'Café – “Tëst” €' info_utf8.wav
 
 # --- Tags: an OGG whose Vorbis comments carry a cover (METADATA_BLOCK_PICTURE,
 # a base64 FLAC picture block: type, MIME, description, 32x32x24, no palette).

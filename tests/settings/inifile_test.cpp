@@ -8,6 +8,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using settings::TIniFile;
@@ -191,6 +194,86 @@ TEST(IniWrite, StaleTemporaryCopiesAreRemoved)
     EXPECT_TRUE(QFile::exists(young));
     EXPECT_TRUE(QFile::exists(backup));
     EXPECT_TRUE(QFile::exists(other));
+}
+
+// The parsed file is kept while the file's identity stays; every change must
+// still be seen, also one within the same second that keeps the size.
+enum class Change { InPlaceOneNanosecondLater, InPlaceTimesPutBack, ReplacedWithTheSameTimes, WrittenByUs };
+
+class IniCache : public ::testing::TestWithParam<Change> {
+protected:
+    // Long past, so that the file counts as settled and is kept.
+    static constexpr time_t Then = 1700000000;
+    static constexpr long ThenNs = 500000000;
+
+    static void setModified(const QString &path, long nanoseconds)
+    {
+        const timespec times[2] = {{0, UTIME_OMIT}, {Then, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+
+    static void overwrite(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)); // in place: same inode
+        ASSERT_EQ(file.write(text), text.size());
+    }
+};
+
+TEST_P(IniCache, SeesAChangeWithinTheSameSecondOfTheSameSize)
+{
+    TempConfig config;
+    const QString path = config.settingsPath();
+    config.writeSettings("[basic]\nskin=1\n");
+    setModified(path, ThenNs);
+    TIniFile ini;
+    ASSERT_EQ(ini.ReadInteger(QStringLiteral("basic"), QStringLiteral("skin"), 0), 1);
+    ASSERT_EQ(ini.ReadInteger(QStringLiteral("basic"), QStringLiteral("skin"), 0), 1);
+
+    const QByteArray changed = "[basic]\nskin=2\n";
+    switch (GetParam()) {
+    case Change::InPlaceOneNanosecondLater:
+        overwrite(path, changed);
+        setModified(path, ThenNs + 1);
+        break;
+    case Change::InPlaceTimesPutBack: // as `cp -p` or `touch -r` leave it
+        overwrite(path, changed);
+        setModified(path, ThenNs);
+        break;
+    case Change::ReplacedWithTheSameTimes: {
+        const QString other = path + QStringLiteral(".new");
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(changed);
+        file.close();
+        setModified(other, ThenNs);
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        break;
+    }
+    case Change::WrittenByUs:
+        TIniFile().WriteInteger(QStringLiteral("Basic"), QStringLiteral("Skin"), 2);
+        setModified(path, ThenNs);
+        break;
+    }
+    ASSERT_EQ(config.readSettings(), changed);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("basic"), QStringLiteral("skin"), 0), 2);
+    EXPECT_EQ(TIniFile().ReadInteger(QStringLiteral("BASIC"), QStringLiteral("skin"), 0), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, IniCache,
+                         ::testing::Values(Change::InPlaceOneNanosecondLater, Change::InPlaceTimesPutBack,
+                                           Change::ReplacedWithTheSameTimes, Change::WrittenByUs));
+
+TEST(IniCache, ARemovedFileReadsAsEmpty)
+{
+    TempConfig config;
+    config.writeSettings("[basic]\nskin=4\n");
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(config.settingsPath()).constData(), times, 0), 0);
+    TIniFile ini;
+    ASSERT_EQ(ini.ReadInteger(QStringLiteral("basic"), QStringLiteral("skin"), 1), 4);
+    ASSERT_TRUE(QFile::remove(config.settingsPath()));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("basic"), QStringLiteral("skin"), 1), 1);
 }
 
 TEST(IniConcurrency, ReaderSeesOnlyWholeValues)

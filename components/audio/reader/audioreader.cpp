@@ -1,5 +1,6 @@
 #include "components/audio/reader/audioreader.h"
 
+#include "components/audio/reader/decodedlength.h"
 #include "components/audio/reader/demuxer.h"
 
 extern "C" {
@@ -8,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace components {
@@ -16,12 +18,6 @@ using namespace reader;
 
 namespace {
 
-struct CodecFree {
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
 struct SwrFree {
     void operator()(SwrContext *s) const { swr_free(&s); }
 };
@@ -36,18 +32,6 @@ AVChannelLayout orderedLayout(const AVChannelLayout &layout)
     if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&result, &layout) < 0)
         av_channel_layout_default(&result, layout.nb_channels);
     return result;
-}
-
-std::unique_ptr<AVCodecContext, CodecFree> openDecoder(const AVStream *stream)
-{
-    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
-        return nullptr;
-    codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return nullptr;
-    return codec;
 }
 
 bool needsPacketCount(const Demuxer &demuxer)
@@ -82,9 +66,9 @@ int clampToInt(int64_t v)
 
 struct AudioReader::Impl {
     Demuxer demuxer;
-    std::unique_ptr<AVCodecContext, CodecFree> codec;
+    CodecPtr codec;
     PacketPtr packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
+    FramePtr frame{av_frame_alloc()};
 
     std::unique_ptr<SwrContext, SwrFree> swr;
     int swrFormat = -1;
@@ -121,6 +105,7 @@ struct AudioReader::Impl {
 
     bool open(const QString &fileName, bool wmaEnabled);
     void measure();
+    bool measureDecoded(int64_t declared);
     bool decodeNext();
     void feedDecoder();
     bool convert();
@@ -156,6 +141,8 @@ void AudioReader::Impl::measure()
     measured = true;
     const int64_t declared = declaredFrames(demuxer);
     length = declared;
+    if (isWma(demuxer) && measureDecoded(declared))
+        return;
     if (!needsPacketCount(demuxer))
         return;
     const PacketCount count = countPackets(fileName);
@@ -165,6 +152,19 @@ void AudioReader::Impl::measure()
     }
     length = count.frames;
     endsEarly = declared >= 0 && count.rawFrames + tolerance < declared;
+}
+
+// A WMA header states the play time in milliseconds, and up to a codec frame
+// more than the decoder delivers.
+bool AudioReader::Impl::measureDecoded(int64_t declared)
+{
+    const int64_t frames = decodedFrames(fileName, declared);
+    if (frames < 0)
+        return false;
+    length = frames;
+    const int64_t rounding = int64_t(std::ceil(frequency * av_q2d(demuxer.stream->time_base)));
+    endsEarly = declared >= 0 && frames + tolerance + rounding < declared;
+    return true;
 }
 
 bool AudioReader::Impl::decodeNext()

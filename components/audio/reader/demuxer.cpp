@@ -72,6 +72,18 @@ Demuxer openDemuxer(const QString &fileName)
     return demuxer;
 }
 
+CodecPtr openDecoder(const AVStream *stream)
+{
+    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    CodecPtr codec(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
+        return nullptr;
+    codec->pkt_timebase = stream->time_base;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+        return nullptr;
+    return codec;
+}
+
 bool isWma(const Demuxer &demuxer)
 {
     switch (demuxer.stream->codecpar->codec_id) {

@@ -16,8 +16,16 @@ struct FormatCloser {
 struct PacketFree {
     void operator()(AVPacket *p) const { av_packet_free(&p); }
 };
+struct CodecFree {
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 // A container opened for reading with its best audio stream; every other
 // stream (cover art, video) is discarded by the demuxer.
@@ -33,6 +41,9 @@ struct Demuxer {
 
 // Not open when the file is missing, unreadable or holds no usable audio stream.
 Demuxer openDemuxer(const QString &fileName);
+
+// A decoder opened for the stream; null when there is none or it fails.
+CodecPtr openDecoder(const AVStream *stream);
 
 // Windows Media audio by its codec or its ASF container, whatever the name.
 bool isWma(const Demuxer &demuxer);

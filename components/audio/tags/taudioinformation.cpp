@@ -74,8 +74,27 @@ std::filesystem::path nativePath(const QString &fileName)
 #endif
 }
 
+// Windows-1252 differs from Latin-1 in 0x80-0x9F only; its five unused bytes
+// there stay the control characters of the same value, as on Windows.
+QString fromWindows1252(const QByteArray &bytes)
+{
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        text.append(b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(b));
+    }
+    return text;
+}
+
 // RIFF INFO has no declared encoding: we write UTF-8 (what FFmpeg writes and
-// reads) and read UTF-8 where the bytes are valid UTF-8, else Latin-1.
+// reads) and read UTF-8 where the bytes are valid UTF-8, else Windows-1252,
+// in which INFO text written on Windows comes.
 class InfoText : public TagLib::RIFF::Info::StringHandler {
 public:
     TagLib::String parse(const TagLib::ByteVector &data) const override
@@ -86,9 +105,7 @@ public:
             bytes.truncate(end);
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8.decode(bytes);
-        if (utf8.hasError())
-            return TagLib::String(toBytes(bytes), TagLib::String::Latin1);
-        return toTagLib(text);
+        return toTagLib(utf8.hasError() ? fromWindows1252(bytes) : text);
     }
 };
 

@@ -38,7 +38,6 @@ struct Kind {
     const char *file;
     int frequency;
     int channels;
-    bool exactLength;
     int sourceFrames; // the encoded signal's frames where the file is gapless, else 0
 };
 
@@ -70,8 +69,7 @@ TEST_P(ReaderKinds, DeliversTheIndependentDecodeWithinItsLength)
         decoded.insert(decoded.end(), block.samples.begin(), block.samples.end());
     }
     const int frames = int(decoded.size()) / k.channels;
-    EXPECT_GE(length, frames);
-    EXPECT_LE(length - frames, k.exactLength ? 0 : 2048) << "more than one codec frame over";
+    EXPECT_EQ(length, frames);
     if (k.sourceFrames) {
         EXPECT_EQ(frames, k.sourceFrames) << "encoder delay or padding left in";
     }
@@ -83,16 +81,22 @@ TEST_P(ReaderKinds, DeliversTheIndependentDecodeWithinItsLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReaderKinds,
-                         testing::Values(Kind{"cbr.mp3", 44100, 2, true, 220500},
-                                         Kind{"cbr_noheader.mp3", 44100, 2, true, 0},
-                                         Kind{"vbr.mp3", 44100, 2, true, 220500},
-                                         Kind{"vbr_noheader.mp3", 44100, 2, true, 0},
-                                         Kind{"mono22.mp3", 22050, 1, true, 88200},
-                                         Kind{"sine.ogg", 44100, 2, true, 220500},
-                                         Kind{"sine.wma", 44100, 2, false, 0},
-                                         Kind{"tagged.wav", 44100, 2, true, 220500},
-                                         Kind{"mono22.wav", 22050, 1, true, 88200},
-                                         Kind{"mp3_named.wma", 44100, 2, true, 220500}));
+                         testing::Values(Kind{"cbr.mp3", 44100, 2, 220500},
+                                         Kind{"cbr_noheader.mp3", 44100, 2, 0},
+                                         Kind{"vbr.mp3", 44100, 2, 220500},
+                                         Kind{"vbr_noheader.mp3", 44100, 2, 0},
+                                         Kind{"mono22.mp3", 22050, 1, 88200},
+                                         Kind{"sine.ogg", 44100, 2, 220500},
+                                         // WMA headers state more than is decoded; the
+                                         // long ones are measured from their last seconds.
+                                         Kind{"sine.wma", 44100, 2, 0},
+                                         Kind{"mono22.wma", 22050, 1, 0},
+                                         Kind{"long.wma", 44100, 2, 0},
+                                         Kind{"noise48.wma", 48000, 2, 0},
+                                         Kind{"hostile files/short.wma", 44100, 2, 0},
+                                         Kind{"tagged.wav", 44100, 2, 220500},
+                                         Kind{"mono22.wav", 22050, 1, 88200},
+                                         Kind{"mp3_named.wma", 44100, 2, 220500}));
 
 TEST(Reader, RequestForNoFramesGivesOneSecond)
 {

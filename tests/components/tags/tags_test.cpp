@@ -350,6 +350,20 @@ TEST_F(TagsTest, TaggedFileReplacesTheOutputCleanly)
     EXPECT_EQ(readAll(locked), readAll(testMedia("stereo44.wav")));
 }
 
+// RIFF INFO text has no declared encoding: UTF-8 where it is valid UTF-8,
+// else Windows-1252 (where "–" is 0x96, "“" 0x93 and "€" 0x80), not Latin-1.
+class InfoEncodingTest : public TagsTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(InfoEncodingTest, TitleIsReadInItsEncoding)
+{
+    const QString title = QStringLiteral("Café – “Tëst” €");
+    const CarriedTags tags = tagsOf(testMedia(GetParam()));
+    EXPECT_EQ(tags.title, title);
+    EXPECT_EQ(tags.artist, "Sonvera");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, InfoEncodingTest, ::testing::Values("info_cp1252.wav", "info_utf8.wav"));
+
 // Old MP3s carry an ID3v1 tag only (Latin-1, genre as a number).
 TEST_F(TagsTest, Id3v1OnlySourceIsCarried)
 {
