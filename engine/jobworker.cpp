@@ -229,19 +229,22 @@ settings::LoudnessChoice JobWorker::Batch::loudnessChoice() const
 std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, const QString &source,
                                                                       const settings::LoudnessChoice &choice)
 {
-    const std::optional<components::Loudness> measured = engine::measureSource(
-        reader_, *w_.context_.meter, [this] { return w_.stopRequested(); },
-        [this](int percent) {
-            if (!w_.stopRequested())
-                host_.setAnalysisProgress(percent);
-        });
+    const auto rewind = [this, &source] {
+        reader_.CloseFile();
+        reader_.OpenFile(source, 0, 1);
+        reader_.ConfigureReader(0, 3);
+    };
+    const engine::SourceAccess access{reader_, rewind, [this] { return w_.stopRequested(); },
+                                      [this](int percent) {
+                                          if (!w_.stopRequested())
+                                              host_.setAnalysisProgress(percent);
+                                      }};
+    const std::optional<components::Loudness> measured = engine::measureSource(access, *w_.context_.meter, choice);
     if (!measured)
         return std::nullopt;
     const engine::LoudnessGain gain = engine::chooseLoudnessGain(*measured, choice);
     host_.reportLoudness(row, engine::loudnessSummary(gain, choice));
-    reader_.CloseFile();
-    reader_.OpenFile(source, 0, 1);
-    reader_.ConfigureReader(0, 3);
+    rewind();
     return gain;
 }
 

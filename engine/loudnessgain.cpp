@@ -10,7 +10,11 @@ namespace engine {
 
 namespace {
 
-constexpr int AnalysisBlockSeconds = 2;
+// Long blocks: on a loaded machine every hand-over between the decoding and
+// the measuring thread waits for the scheduler (about 10 s over a 10-minute
+// file in two-second blocks at a load of 13 on two cores, against 2.5 s for
+// the conversion itself).
+constexpr int AnalysisBlockSeconds = 20;
 
 double toDecibels(double linear)
 {
@@ -65,21 +69,24 @@ QString loudnessSummary(const LoudnessGain &gain, const settings::LoudnessChoice
     return text;
 }
 
-std::optional<components::Loudness> measureSource(components::IAudioFile &reader, components::ILoudnessMeter &meter,
-                                                  const std::function<bool()> &stopRequested,
-                                                  const std::function<void(int)> &progress)
+namespace {
+
+// One pass over the source into the meter; empty when stopped.
+std::optional<components::Loudness> measurePass(const SourceAccess &source, components::ILoudnessMeter &meter,
+                                                bool truePeak)
 {
+    components::IAudioFile &reader = source.reader;
     const long long length = reader.Length();
     const int channels = std::max(reader.OutChannels(), 1);
     const int rate = reader.OutFrequency();
     // A format the meter cannot take reads as silent: the file keeps its level.
-    if (!meter.start(rate, channels, true))
+    if (!meter.start(rate, channels, truePeak))
         return components::Loudness{};
-    progress(0);
+    source.progress(0);
     std::future<void> measuring;
     long long frames = 0;
     int shown = 0;
-    while (!stopRequested()) {
+    while (!source.stopRequested()) {
         auto block = std::make_shared<components::SampleBlock>(reader.ReadBlock(rate * AnalysisBlockSeconds));
         // The end, or a reader that failed: the conversion pass asks about the latter.
         if (block->empty())
@@ -90,13 +97,28 @@ std::optional<components::Loudness> measureSource(components::IAudioFile &reader
         frames += (long long)block->samples.size() / channels;
         const int percent = length > 0 ? int(std::min<long long>(100, frames * 100 / length)) : 100;
         if (percent != shown)
-            progress(shown = percent);
+            source.progress(shown = percent);
     }
     if (measuring.valid())
         measuring.wait();
-    if (stopRequested())
+    if (source.stopRequested())
         return std::nullopt;
     return meter.result();
+}
+
+} // namespace
+
+std::optional<components::Loudness> measureSource(const SourceAccess &source, components::ILoudnessMeter &meter,
+                                                  const settings::LoudnessChoice &choice)
+{
+    const std::optional<components::Loudness> found = measurePass(source, meter, false);
+    if (!found || found->silent() || found->samplePeak <= 0)
+        return found;
+    const double wanted = choice.target - found->integrated;
+    if (toDecibels(found->samplePeak) + InterSampleDb + wanted <= choice.ceiling)
+        return found;
+    source.rewind();
+    return measurePass(source, meter, true);
 }
 
 } // namespace engine

@@ -441,21 +441,41 @@ TEST_F(LoudnessJob, MeasuresTheWholeSourceThenGivesEveryBlockOneGain)
     settings::TIniFile().WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Fade In"), 1);
     settings::TIniFile().WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Fade Out"), 2);
     measured(-23.4, -20);
-    const std::string a = addSource(QStringLiteral("a.mp3"), true, 5).toStdString();
+    const std::string a = addSource(QStringLiteral("a.mp3"), true, 50).toStdString();
     run(engine::JobKind::ToWav);
     const Lines lines = rig.log.lines();
     const auto at = [&](const std::string &line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     // The measuring pass reads to the end, then the source is opened again.
-    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 1", "result 220500"}));
+    // The sample peak leaves room: no true peak is needed.
+    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 0", "result 2205000"}));
     EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "40", "80", "100"}));
     EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -23.4 LUFS, gain +7.4 dB"});
     EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a}));
     EXPECT_LT(at("loudness 0 -23.4 LUFS, gain +7.4 dB"), at("progress 0"));
-    // Blocks of 1, 2 and 2 seconds, each with the same gain, then the fades.
-    EXPECT_EQ(rig.log.with("gain "), (Lines{"88200 7.40", "176400 7.40", "176400 7.40"}));
+    // The fade-in block of 1 second, then blocks of 2: each with the same gain, then the fades.
+    const Lines gains = rig.log.with("gain ");
+    ASSERT_EQ(gains.size(), 26u);
+    EXPECT_EQ(gains.front(), "88200 7.40");
+    for (const std::string &gain : gains)
+        EXPECT_EQ(gain.substr(gain.find(' ')), " 7.40");
     EXPECT_TRUE(rig.log.with("normalize ").empty());
     EXPECT_LT(at("gain 88200 7.40"), at("fade 88200 0 100"));
     EXPECT_EQ(state(0), "finish");
+}
+
+// A sample peak within reach of the ceiling: a second pass measures the true peak.
+TEST_F(LoudnessJob, TruePeakIsMeasuredWhereTheCeilingCouldBind)
+{
+    useLoudness("Mp3Option");
+    measured(-30, -12);
+    const std::string a = addSource(QStringLiteral("a.mp3"), true, 3).toStdString();
+    run(engine::JobKind::Normalize);
+    EXPECT_EQ(rig.log.with("meter "),
+              (Lines{"start 44100 2 0", "result 132300", "start 44100 2 1", "result 132300"}));
+    EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a, a}));
+    EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "100", "0", "100"}));
+    EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -30.0 LUFS, gain +11.0 dB (peak-limited to -1.0 dBTP)"});
+    EXPECT_EQ(rig.log.with("gain "), (Lines{"176400 11.00", "88200 11.00"}));
 }
 
 TEST_F(LoudnessJob, TheJobsRuleStillDecidesWhetherToNormalise)
@@ -509,7 +529,7 @@ TEST_F(LoudnessJob, StopWhileMeasuringConvertsNothing)
 {
     useLoudness("WavOption");
     measured(-30, -20);
-    addSource(QStringLiteral("a.mp3"), true, 10);
+    addSource(QStringLiteral("a.mp3"), true, 100);
     addSource(QStringLiteral("b.mp3"));
     rig.host.onAnalysis = [this](int percent) {
         if (percent >= 40 && !worker->stopRequested())
