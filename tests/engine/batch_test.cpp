@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -117,12 +118,20 @@ TEST_F(Batch, UsageErrorsExitTwo)
 // figures are printed per file and the settings file stays as it was.
 TEST_F(Batch, LoudnessOptionsPrintTheFiguresAndLeaveTheSettingsAlone)
 {
+    {
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[WavOption]\nDir=%1\nFade=0\nNormalize=yes\nFormat=suited\n"
+                               "[Mp3Option]\nDir=%1\nbitrate=128\nFade=0\n").arg(out).toUtf8());
+    }
     const QByteArray before = contents(settingsFile);
     const Result r = run(arguments(QStringLiteral("towav"),
                                    {QStringLiteral("--loudness"), QStringLiteral("-20"), QStringLiteral("--true-peak"),
                                     QStringLiteral("-2"), testMedia(QStringLiteral("lufs_quiet.mp3"))}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("lufs_quiet.mp3: -30.0 LUFS, gain +10.0 dB\n"))) << r.out.toStdString();
+    // The source, a -30 dBFS sine through LAME, measures a few tenths lower.
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("lufs_quiet.mp3: -30\\.\\d LUFS, gain \\+10\\.\\d dB\n"))))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("lufs_quiet.mp3: Analysing 100%"))) << r.out.toStdString();
     EXPECT_EQ(contents(settingsFile), before);
     EXPECT_NEAR(measureR128(output(QStringLiteral("lufs_quiet.wav"))).integrated, -20.0, 0.3);
@@ -132,7 +141,7 @@ TEST_F(Batch, LoudnessOptionsPrintTheFiguresAndLeaveTheSettingsAlone)
                                           QStringLiteral("--loudness"), QStringLiteral("-5"),
                                           testMedia(QStringLiteral("lufs_quiet.mp3"))}));
     EXPECT_EQ(limited.exitCode, 0);
-    EXPECT_TRUE(limited.out.contains(QStringLiteral("lufs_quiet.mp3: -30.0 LUFS, gain +2")))
+    EXPECT_TRUE(limited.out.contains(QRegularExpression(QStringLiteral("lufs_quiet.mp3: -30\\.\\d LUFS, gain \\+21\\.\\d dB"))))
         << limited.out.toStdString();
     EXPECT_TRUE(limited.out.contains(QStringLiteral("(peak-limited to -9.0 dBTP)"))) << limited.out.toStdString();
 }

@@ -317,8 +317,11 @@ TEST_F(LoudnessToWav, EncodeJobReachesTheTargetInMp3)
     EXPECT_LE(out.truePeak, -1.0 + 0.5);
 }
 
-// The normalize job's ReplayGain: read back by TagLib and by ffprobe, equal
-// to what FFmpeg measures of the decoded output.
+// The normalize job's ReplayGain: read back by TagLib and by ffprobe. It is
+// the loudness of the PCM handed to the encoder, which FFmpeg's measurement
+// of the source plus the gain gives independently; the decoded MP3 measures
+// up to 0.5 LU lower (LAME's encoding itself loses about 0.4 dB of a sine).
+constexpr double EncoderLossLu = 0.6;
 TEST_F(LoudnessToWav, NormalizeJobWritesReplayGainOfItsOutput)
 {
     const QString source = testMedia(QStringLiteral("lufs_quiet.mp3"));
@@ -332,7 +335,12 @@ TEST_F(LoudnessToWav, NormalizeJobWritesReplayGainOfItsOutput)
     const QString gainText = probed.at(QStringLiteral("REPLAYGAIN_TRACK_GAIN"));
     EXPECT_TRUE(gainText.endsWith(QLatin1String(" dB")) && (gainText.startsWith('+') || gainText.startsWith('-')))
         << gainText.toStdString();
-    EXPECT_NEAR(gainText.section(QLatin1Char(' '), 0, 0).toDouble(), -18.0 - out.integrated, 0.3);
+    const std::vector<std::string> report = log.with("loudness 0 ");
+    ASSERT_EQ(report.size(), 1u);
+    const double applied = QString::fromStdString(report[0]).section(QLatin1String("gain "), 1).section(' ', 0, 0).toDouble();
+    const double handedToEncoder = measureR128(source).integrated + applied;
+    EXPECT_NEAR(gainText.section(QLatin1Char(' '), 0, 0).toDouble(), -18.0 - handedToEncoder, 0.15);
+    EXPECT_NEAR(gainText.section(QLatin1Char(' '), 0, 0).toDouble(), -18.0 - out.integrated, EncoderLossLu);
     const double samplePeak =
         std::max(peak(decodeChannel(nom, 0), 0, 1u << 30), peak(decodeChannel(nom, 1), 0, 1u << 30));
     EXPECT_NEAR(probed.at(QStringLiteral("REPLAYGAIN_TRACK_PEAK")).toDouble(), samplePeak, 0.02);
@@ -354,7 +362,7 @@ TEST_F(EndToEnd, NormalizeJobKeepsReplayGainBesideCarriedTags)
     const auto probed = probeReplayGain(nom);
     ASSERT_EQ(probed.count(QStringLiteral("REPLAYGAIN_TRACK_GAIN")), 1u);
     EXPECT_NEAR(probed.at(QStringLiteral("REPLAYGAIN_TRACK_GAIN")).section(QLatin1Char(' '), 0, 0).toDouble(),
-                -18.0 - measureR128(nom).integrated, 0.3);
+                -18.0 - measureR128(nom).integrated, EncoderLossLu);
 }
 
 } // namespace
