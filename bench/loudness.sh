@@ -70,8 +70,10 @@ r128() {
 # spread SOURCE OUTPUT: max - min over the seconds of (output - source)
 # momentary loudness, where the source is above -50 LUFS: 0 for one gain.
 momentary() { # FILE: "second momentary-loudness" at the end of each second
-  ffmpeg -nostats -i "$1" -af ebur128=framelog=verbose -f null - 2>&1 |
-    awk '/ t: / { for (i = 1; i <= NF; i++) { if ($i == "t:") t = $(i+1); if ($i == "M:") m = $(i+1) }
+  ffmpeg -nostats -loglevel verbose -i "$1" -af ebur128=framelog=verbose -f null - 2>&1 |
+    awk '/ t: / { for (i = 1; i <= NF; i++) {
+                    if ($i == "t:") t = $(i+1)
+                    if ($i ~ /^M:/) m = ($i == "M:") ? $(i+1) : substr($i, 3) }
                   last[int(t)] = m }
          END { for (s in last) print s, last[s] }'
 }
