@@ -134,5 +134,9 @@ void Tfm_about::lbl_webMouseLeave()
 
 void Tfm_about::lbl_webClick()
 {
-    platform::launch(QStringLiteral("explorer ") + HomePageAddress, platform::ShowMaximized);
+    const QString commandLine = QStringLiteral("explorer ") + HomePageAddress;
+    if (open_)
+        open_(commandLine, platform::ShowMaximized);
+    else
+        static_cast<void>(platform::launch(commandLine, platform::ShowMaximized)); // no window to tell
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -13,6 +14,10 @@ public:
 
     // "About": shows the box, or brings it to the front when it is open.
     void showAbout();
+    // How the home page link starts its command line; the main window's way
+    // tells the user when nothing could open it.
+    using Opener = std::function<void(const QString &commandLine, int showCode)>;
+    void setOpener(Opener opener) { open_ = std::move(opener); }
 
     QFrame *suiForm1;
     QLabel *Image;
@@ -34,4 +39,5 @@ protected:
 
 private:
     bool linkPressed_ = false;
+    Opener open_;
 };

@@ -9,18 +9,24 @@
 #include "platform/launch.h"
 #include "platform/paths.h"
 #include "settings/inifile.h"
+#include "settings/mp3settings.h"
+#include "settings/selectdir.h"
+#include "settings/wavsetting.h"
 #include "skin/skinselect.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -36,6 +42,45 @@ constexpr Column Columns[] = {
     {"Sample rate", 70, 50, 100}, {"Channel", 60, 50, 100}, {"State", 70, 50, 100},
 };
 constexpr int StateColumn = 5;
+
+// The three jobs as the drop menu names them.
+struct DropItem {
+    const char *name;
+    const char *caption;
+    engine::JobKind kind;
+};
+constexpr DropItem DropItems[] = {
+    {"DropNormalize", "Normalize MP3", engine::JobKind::Normalize},
+    {"DropToWav", "To WAV", engine::JobKind::ToWav},
+    {"DropToMp3", "To MP3", engine::JobKind::ToMp3},
+};
+
+// The manual's section of a window: a settings dialog's own, for the dialog
+// and for any box it opened.
+QString helpSectionOf(const QWidget *window)
+{
+    for (const QWidget *w = window; w; w = w->parentWidget()) {
+        if (dynamic_cast<const Tfm_wavsettings *>(w))
+            return QStringLiteral("wavsettings");
+        if (dynamic_cast<const Tfm_mp3settings *>(w))
+            return QStringLiteral("mp3settings");
+        if (dynamic_cast<const Tfm_Selectdirectory *>(w))
+            return QStringLiteral("selectdir");
+    }
+    return QString();
+}
+
+// The local files and folders of a drag; addresses of other kinds are no files.
+QStringList localPaths(const QMimeData *mime)
+{
+    QStringList paths;
+    if (!mime)
+        return paths;
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
 
 const char *const ListStyle = R"(
 QTreeWidget { border: 2px solid gray; background: white; }
@@ -71,7 +116,7 @@ public:
         window_.host_->markStopped(row);
     }
     void setProgress(int percent) override { window_.setProgress(percent); }
-    void launch(const QString &commandLine, int showCode) override { platform::launch(commandLine, showCode); }
+    void launch(const QString &commandLine, int showCode) override { window_.launchOrTell(commandLine, showCode); }
 
 private:
     Tfm_main &window_;
@@ -100,6 +145,8 @@ Tfm_main::Tfm_main(MainParts parts, QWidget *parent)
     createList();
     createProgressBar();
     createMenus();
+    createDropMenu();
+    setAcceptDrops(true);
     skins_ = std::make_unique<skin::SkinSelector>(*Skin1, *this, *messages_, *files_, [this] {
         raiseControls();
         restoreOverlaysAfterSkinChange();
@@ -220,11 +267,26 @@ void Tfm_main::fillSettingsMenu(PopupMenu &menu, int suffix)
     connect(others, &QAction::triggered, this, [this] { skins_->selectOther(); });
 }
 
+void Tfm_main::createDropMenu()
+{
+    pm_drop = new PopupMenu(this);
+    pm_drop->setObjectName(QStringLiteral("pm_drop"));
+    for (const DropItem &item : DropItems) {
+        QAction *action = pm_drop->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this, [this, kind = item.kind] {
+            runDroppedJob(kind, std::exchange(dropped_, {}));
+        });
+    }
+}
+
 void Tfm_main::setDialogs(QDialog *mp3settings, QDialog *wavsettings, Tfm_about *about)
 {
     fm_mp3settings = mp3settings;
     fm_wavsettings = wavsettings;
     fm_about = about;
+    if (about)
+        about->setOpener([this](const QString &commandLine, int showCode) { launchOrTell(commandLine, showCode); });
 }
 
 void Tfm_main::openModal(QDialog *dialog)
@@ -260,12 +322,73 @@ void Tfm_main::contextMenuEvent(QContextMenuEvent *event)
     pm_right->popup(event->globalPos());
 }
 
+bool Tfm_main::batchRunning() const
+{
+    return activeWorker_ && !stopRequested_;
+}
+
+void Tfm_main::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!batchRunning() && !localPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Tfm_main::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!batchRunning() && !localPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Tfm_main::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localPaths(event->mimeData());
+    if (batchRunning() || waitingForWorker_ || paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint point = event->position().toPoint();
+    const engine::JobKind kind = jobButtonAt(point);
+    if (kind == engine::JobKind::None) {
+        dropped_ = paths;
+        pm_drop->popup(mapToGlobal(point));
+        return;
+    }
+    // After the drop has ended: the job's boxes must not hold up the program
+    // the files were dragged from.
+    QTimer::singleShot(0, this, [this, kind, paths] { runDroppedJob(kind, paths); });
+}
+
+engine::JobKind Tfm_main::jobButtonAt(const QPoint &point)
+{
+    const auto form = Skin1->GetSkinObject(this);
+    const auto object = form ? form->ObjectAt(point) : nullptr;
+    if (!object)
+        return engine::JobKind::None;
+    const QString name = object->Name();
+    for (const DropItem &item : DropItems)
+        if (name == QLatin1String(engine::jobKindInfo(item.kind).button))
+            return item.kind;
+    return engine::JobKind::None;
+}
+
+void Tfm_main::runDroppedJob(engine::JobKind kind, const QStringList &paths)
+{
+    if (batchRunning())
+        return;
+    runJob(kind, [this, kind, &paths] {
+        return engine::droppedFiles(kind, paths, [this](const QString &message) { showInformation(*messages_, message); });
+    });
+}
+
 void Tfm_main::ApplicationEvents1Key(int key)
 {
     if (key == Qt::Key_Escape && QApplication::activeWindow() == this && !QApplication::activePopupWidget())
         close();
     else if (key == Qt::Key_F1)
-        helpCommand();
+        helpCommand(helpSectionOf(QApplication::activeWindow()));
 }
 
 void Tfm_main::ApplicationEvents1Exception()
@@ -273,18 +396,26 @@ void Tfm_main::ApplicationEvents1Exception()
     ClosingOnError = true;
     const bool again = confirm(*messages_, QStringLiteral("A system error occurs,click Yes to execute again,click No to exit!"));
     close();
+    // The program is ending: there is no one left to tell of a failed restart.
     if (again)
-        platform::launch(platform::programPath(), platform::ShowNormal);
+        static_cast<void>(platform::launch(platform::programPath(), platform::ShowNormal));
 }
 
-void Tfm_main::helpCommand()
+void Tfm_main::helpCommand(const QString &section)
 {
-    platform::launch(HelpCommandLine, platform::ShowMaximized);
+    const QString topic = section.isEmpty() ? QString() : QStringLiteral("::/index.html#") + section;
+    launchOrTell(HelpCommandLine + topic, platform::ShowMaximized);
 }
 
 void Tfm_main::webSiteCommand()
 {
-    platform::launch(QStringLiteral("explorer ") + HomePageAddress, platform::ShowNormal);
+    launchOrTell(QStringLiteral("explorer ") + HomePageAddress, platform::ShowNormal);
+}
+
+void Tfm_main::launchOrTell(const QString &commandLine, int showCode)
+{
+    if (!platform::launch(commandLine, showCode))
+        showWarning(*messages_, platform::launchFailureMessage(commandLine));
 }
 
 void Tfm_main::Skin1Click(components::ISkinObject &source)
@@ -326,6 +457,13 @@ void Tfm_main::ToMP3Click()
 
 void Tfm_main::runJobCommand(engine::JobKind kind)
 {
+    runJob(kind, [this, kind] {
+        return files_->chooseFiles(this, QString::fromUtf8(engine::jobKindInfo(kind).fileFilter));
+    });
+}
+
+void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &choose)
+{
     // A command already waits for the stopped worker; a second one would
     // start its own batch under the first one's feet.
     if (waitingForWorker_)
@@ -335,7 +473,7 @@ void Tfm_main::runJobCommand(engine::JobKind kind)
     // belong to the old list, and the new job starts only after it ended.
     waitForWorkerEnd();
     suilv_main->clear();
-    const QStringList files = files_->chooseFiles(this, QString::fromUtf8(info.fileFilter));
+    const QStringList files = choose();
     if (files.isEmpty())
         return;
     if (info.repaintBeforeListing)
@@ -376,6 +514,8 @@ void Tfm_main::launchWorker(engine::JobKind kind, const QStringList &paths)
 {
     host_ = std::make_unique<WindowJobHost>(*this, paths);
     stopRequested_ = false;
+    // The last batch's summary stays until this one starts.
+    suiprb_main->resetFormat();
     QThread *worker = workers_->create(kind, jobContext());
     workerOf(kind) = worker;
     activeWorker_ = worker;
@@ -396,7 +536,16 @@ JobContext Tfm_main::jobContext() const
 void Tfm_main::onWorkerFinished()
 {
     activeWorker_ = nullptr;
+    showSummary();
     emit workerEnded();
+}
+
+void Tfm_main::showSummary()
+{
+    QStringList states;
+    for (int row = 0; row < suilv_main->topLevelItemCount(); ++row)
+        states << suilv_main->topLevelItem(row)->text(StateColumn);
+    suiprb_main->setFormat(engine::summaryText(engine::summarize(states)));
 }
 
 void Tfm_main::waitForWorkerEnd()
@@ -471,6 +620,16 @@ void Tfm_main::setRowState(int row, const QString &state)
 {
     if (QTreeWidgetItem *item = suilv_main->topLevelItem(row))
         item->setText(StateColumn, state);
+}
+
+void Tfm_main::setRowFailed(int row, const QString &reason)
+{
+    QTreeWidgetItem *item = suilv_main->topLevelItem(row);
+    if (!item)
+        return;
+    item->setText(StateColumn, engine::StateFailed);
+    for (int column = 0; column < suilv_main->columnCount(); ++column)
+        item->setToolTip(column, reason);
 }
 
 void Tfm_main::setProgress(int percent)

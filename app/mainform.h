@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class PopupMenu;
@@ -61,11 +62,16 @@ public:
     // Hooks: a key press seen application-wide, and an unhandled error.
     void ApplicationEvents1Key(int key);
     void ApplicationEvents1Exception();
-    void helpCommand();
+    // The manual, at a section (an anchor of the manual) or at the top.
+    void helpCommand(const QString &section = QString());
     void webSiteCommand();
+    // Starts a command line; when nothing could open it, says so.
+    void launchOrTell(const QString &commandLine, int showCode);
 
     // Window-thread side of a running job.
     void setRowState(int row, const QString &state);
+    // The row reads "failed" and shows the reason as its tooltip.
+    void setRowFailed(int row, const QString &reason);
     void setProgress(int percent);
     void setAnalysisProgress(int percent);
     void setRowLoudness(int row, const QString &summary);
@@ -77,6 +83,7 @@ public:
     PopupMenu *pm_setting = nullptr;
     PopupMenu *pm_help = nullptr;
     PopupMenu *pm_right = nullptr;
+    PopupMenu *pm_drop = nullptr; // the three jobs, for files dropped beside the job buttons
 
 signals:
     void workerEnded();
@@ -86,6 +93,9 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     class StopFront;
@@ -97,6 +107,14 @@ private:
     void raiseControls();
     void restoreOverlaysAfterSkinChange();
     void runJobCommand(engine::JobKind kind);
+    // The launch sequence with the files that choose() gives.
+    void runJob(engine::JobKind kind, const std::function<QStringList()> &choose);
+    void runDroppedJob(engine::JobKind kind, const QStringList &paths);
+    void createDropMenu();
+    // A job's buttons are covered: drops are refused as its commands are.
+    bool batchRunning() const;
+    engine::JobKind jobButtonAt(const QPoint &point);
+    void showSummary();
     void launchWorker(engine::JobKind kind, const QStringList &paths);
     void addRow(const engine::ListRow &row);
     void waitForWorkerEnd();
@@ -124,6 +142,8 @@ private:
     std::unique_ptr<WindowJobHost> host_;
     bool stopRequested_ = false;
     bool waitingForWorker_ = false; // a job command waits for the stopped worker
+
+    QStringList dropped_; // the files the drop menu is open for
 
     QPointer<QDialog> fm_mp3settings, fm_wavsettings;
     QPointer<Tfm_about> fm_about;

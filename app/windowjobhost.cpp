@@ -2,7 +2,6 @@
 
 #include "app/mainform.h"
 #include "app/messageboxes.h"
-#include "platform/launch.h"
 
 #include <QThread>
 
@@ -26,6 +25,14 @@ void WindowJobHost::setRowState(int row, const QString &state)
     post([this, row, state] {
         if (row != stoppedRow_)
             window_.setRowState(row, state);
+    });
+}
+
+void WindowJobHost::setRowFailed(int row, const QString &reason)
+{
+    post([this, row, reason] {
+        if (row != stoppedRow_)
+            window_.setRowFailed(row, reason);
     });
 }
 
@@ -69,7 +76,7 @@ bool WindowJobHost::askYesNo(const QString &text, const QString &title)
 
 void WindowJobHost::launch(const QString &commandLine, int showCode)
 {
-    post([commandLine, showCode] { platform::launch(commandLine, showCode); });
+    post([this, commandLine, showCode] { window_.launchOrTell(commandLine, showCode); });
 }
 
 void WindowJobHost::markStopped(int row)

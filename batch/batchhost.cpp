@@ -20,7 +20,7 @@ QString clockText(qint64 seconds)
 } // namespace
 
 BatchHost::BatchHost(std::vector<engine::ListRow> rows, const BatchOptions &options)
-    : rows_(std::move(rows)), options_(options), terminal_(platform::stdoutIsTerminal())
+    : rows_(std::move(rows)), records_(rows_.size()), options_(options), terminal_(platform::stdoutIsTerminal())
 {
 }
 
@@ -40,8 +40,22 @@ void BatchHost::setRowState(int row, const QString &state)
 {
     QMutexLocker guard(&lock_);
     engine::ListRow &r = rows_.at(size_t(row));
+    RowRecord &record = records_.at(size_t(row));
     r.state = state;
+    if (state == engine::StateConverting)
+        record.converting.start();
+    else if (record.converting.isValid())
+        record.seconds = double(record.converting.elapsed()) / 1000;
     printLine(stdout, r.fileName + QStringLiteral(": ") + state);
+}
+
+void BatchHost::setRowFailed(int row, const QString &reason)
+{
+    {
+        QMutexLocker guard(&lock_);
+        records_.at(size_t(row)).reason = reason;
+    }
+    setRowState(row, engine::StateFailed);
 }
 
 void BatchHost::setProgress(int percent)
@@ -103,12 +117,22 @@ void BatchHost::resetOverlays(const QStringList &, const std::vector<OverlayCall
 void BatchHost::showMessage(const QString &text, const QString &title)
 {
     QMutexLocker guard(&lock_);
+    noteForCurrentRow(text);
     printLine(stderr, title + QStringLiteral(": ") + text);
+}
+
+void BatchHost::noteForCurrentRow(const QString &message)
+{
+    const int row = CurrentIndex.load();
+    if (row >= 0 && row < int(records_.size()))
+        records_[size_t(row)].reason = message;
 }
 
 bool BatchHost::askYesNo(const QString &text, const QString &title)
 {
     QMutexLocker guard(&lock_);
+    // Only a No leaves a row as it was; a Yes is overwritten by the row's end.
+    noteForCurrentRow(text + QStringLiteral(" No"));
     const QString question = title + QStringLiteral(": ") + text;
     switch (options_.answer) {
     case BatchOptions::Answer::Yes:
@@ -145,15 +169,27 @@ void BatchHost::endQuestions()
 
 void BatchHost::launch(const QString &commandLine, int showCode)
 {
-    if (options_.openFolder)
-        platform::launch(commandLine, showCode);
+    if (options_.openFolder && !platform::launch(commandLine, showCode)) {
+        QMutexLocker guard(&lock_);
+        printLine(stderr, platform::launchFailureMessage(commandLine));
+    }
 }
 
-bool BatchHost::allFinished() const
+std::vector<BatchHost::Outcome> BatchHost::outcomes() const
 {
     QMutexLocker guard(&lock_);
-    return std::all_of(rows_.begin(), rows_.end(),
-                       [](const engine::ListRow &r) { return r.state == engine::StateFinish; });
+    std::vector<Outcome> out;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const RowRecord &record = records_[i];
+        const QString &state = rows_[i].state;
+        QString reason = record.reason;
+        if (state == engine::StateFinish || state == engine::StateStopped)
+            reason.clear();
+        else if (state != engine::StateFailed && reason.isEmpty())
+            reason = QStringLiteral("the batch ended before this file");
+        out.push_back({rows_[i].fullPath, state, reason, record.seconds});
+    }
+    return out;
 }
 
 // Caller holds lock_. A line first takes the place of the bar.

@@ -19,6 +19,7 @@ public:
     int rowCount() override;
     QString rowSourcePath(int row) override;
     void setRowState(int row, const QString &state) override;
+    void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
     void setAnalysisProgress(int percent) override;
     void reportLoudness(int row, const QString &summary) override;
@@ -31,17 +32,33 @@ public:
     // at once: Ctrl-C must not wait for Enter.
     void endQuestions();
 
-    // True when every row ended "finish".
-    bool allFinished() const;
+    // How a row ended: its state word, the message that explains a row that
+    // failed or was left as it was, and the seconds it spent converting.
+    struct Outcome {
+        QString source;
+        QString state;
+        QString reason;
+        double seconds;
+    };
+    std::vector<Outcome> outcomes() const;
 
 private:
+    struct RowRecord {
+        QString reason;
+        QElapsedTimer converting; // from "Converting" to the row's last word
+        double seconds = 0;
+    };
+
     void printLine(std::FILE *stream, const QString &line);
     void showProgress(int percent, const QString &label);
+    // Caller holds lock_. The row the worker is on, for its messages.
+    void noteForCurrentRow(const QString &message);
     void drawBar(int percent, const QString &label);
     bool readAnswer();
 
     mutable QMutex lock_;
     std::vector<engine::ListRow> rows_;
+    std::vector<RowRecord> records_;
     const BatchOptions &options_;
     const bool terminal_;
     bool barShown_ = false;

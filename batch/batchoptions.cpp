@@ -52,7 +52,7 @@ bool takeDecibels(const QStringList &arguments, int *i, double minimum, double m
 QString batchUsage()
 {
     return QStringLiteral(
-        "usage: sonvera-batch towav|tomp3|normalize [--settings FILE] [--yes|--no] [--open]\n"
+        "usage: sonvera-batch towav|tomp3|normalize [--settings FILE] [--yes|--no] [--open] [--report FILE]\n"
         "                     [--loudness LUFS] [--true-peak DBTP] FILE...\n"
         "  towav      MP3, OGG or WMA files to 16-bit WAV files\n"
         "  tomp3      WAV files to MP3 files\n"
@@ -60,6 +60,7 @@ QString batchUsage()
         "  --settings FILE  read the settings from FILE instead of the user's settings file\n"
         "  --yes, --no      answer every question so (default: ask on a terminal, else No)\n"
         "  --open           open the output folder at the end\n"
+        "  --report FILE    write how every file ended to FILE, as JSON\n"
         "  --loudness LUFS  normalise each file by one gain to this loudness (-40 to -5)\n"
         "  --true-peak DBTP ... keeping its true peak at or below this (-9 to 0)\n"
         "                   either one selects loudness mode for this run; the settings file is not changed\n"
@@ -91,6 +92,12 @@ std::optional<BatchOptions> parseBatchArguments(const QStringList &arguments, QS
                 return std::nullopt;
             }
             options.settingsFile = arguments.at(i);
+        } else if (arg == QLatin1String("--report")) {
+            if (++i == arguments.size()) {
+                *error = QStringLiteral("--report needs a file");
+                return std::nullopt;
+            }
+            options.reportFile = arguments.at(i);
         } else if (arg == QLatin1String("--yes") || arg == QLatin1String("--no")) {
             if (!setAnswer(options, arg == QLatin1String("--yes") ? BatchOptions::Answer::Yes : BatchOptions::Answer::No, error))
                 return std::nullopt;

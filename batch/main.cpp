@@ -1,6 +1,7 @@
 // sonvera-batch: the conversion jobs without a window.
 #include "batch/batchhost.h"
 #include "batch/batchoptions.h"
+#include "batch/batchreport.h"
 
 #include "components/audio/factory.h"
 #include "engine/frontend.h"
@@ -10,8 +11,10 @@
 #include "settings/loudnesschoice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -74,33 +77,15 @@ private:
     IJobHost &host_;
 };
 
-int runBatch(const BatchOptions &options)
+QString missingMessage(const QString &file)
 {
-    if (!options.settingsFile.isEmpty())
-        settings::TIniFile::setDefaultPath(options.settingsFile);
-    Components parts;
-    parts.reader->SetWmaFormatEnabled(true);
-    parts.writer->SetWmaFormatEnabled(true);
+    return file + QStringLiteral(" does not exist");
+}
 
-    bool allValid = true;
-    QStringList existing;
-    for (const QString &file : options.files) {
-        if (QFileInfo::exists(file)) {
-            existing << file;
-        } else {
-            printError(file + QStringLiteral(" does not exist"));
-            allValid = false;
-        }
-    }
-    std::vector<engine::ListRow> rows =
-        engine::examineChosenFiles(*parts.reader, existing, options.jobKind,
-                                   {[](const engine::ListRow &) {}, [&](const QString &message) {
-                                        printError(message);
-                                        allValid = false;
-                                    }});
-    if (rows.empty())
-        return ExitIncomplete;
-
+// Runs the listed rows and gives how each ended; *stopped when Ctrl-C stopped it.
+std::vector<BatchHost::Outcome> runRows(const BatchOptions &options, Components &parts,
+                                        std::vector<engine::ListRow> rows, bool *stopped)
+{
     BatchHost host(std::move(rows), options);
     const JobContext context{&host,
                              parts.reader.get(),
@@ -127,8 +112,92 @@ int runBatch(const BatchOptions &options)
     worker->start();
     QCoreApplication::exec();
     worker->wait();
-    const bool stopped = worker->stopRequested();
-    return allValid && !stopped && host.allFinished() ? ExitFinished : ExitIncomplete;
+    *stopped = worker->stopRequested();
+    return host.outcomes();
+}
+
+ReportFile::State reportState(const QString &stateWord)
+{
+    if (stateWord == engine::StateFinish)
+        return ReportFile::State::Finished;
+    if (stateWord == engine::StateFailed)
+        return ReportFile::State::Failed;
+    if (stateWord == engine::StateStopped)
+        return ReportFile::State::Stopped;
+    return ReportFile::State::Skipped;
+}
+
+// Every file named, in the order named: a listed one as its row ended, any
+// other with the message that left it out.
+std::vector<ReportFile> reportFiles(const BatchOptions &options, const std::vector<BatchHost::Outcome> &outcomes)
+{
+    const QString directory = settings::TIniFile().read(engine::jobKindInfo(options.jobKind).keys->dir);
+    std::vector<bool> taken(outcomes.size(), false);
+    std::vector<ReportFile> files;
+    for (const QString &file : options.files) {
+        size_t row = 0;
+        while (row < outcomes.size() && (taken[row] || outcomes[row].source != file))
+            ++row;
+        if (row == outcomes.size()) {
+            const QString reason = QFileInfo::exists(file) ? engine::invalidFileMessage(options.jobKind, file)
+                                                           : missingMessage(file);
+            files.push_back({file, QString(), ReportFile::State::Skipped, reason, 0});
+            continue;
+        }
+        taken[row] = true;
+        const BatchHost::Outcome &o = outcomes[row];
+        files.push_back({file, engine::outputPath(options.jobKind, directory, file), reportState(o.state), o.reason,
+                         o.seconds});
+    }
+    return files;
+}
+
+int runBatch(const BatchOptions &options)
+{
+    if (!options.settingsFile.isEmpty())
+        settings::TIniFile::setDefaultPath(options.settingsFile);
+    Components parts;
+    parts.reader->SetWmaFormatEnabled(true);
+    parts.writer->SetWmaFormatEnabled(true);
+
+    bool allValid = true;
+    QStringList existing;
+    for (const QString &file : options.files) {
+        if (QFileInfo::exists(file)) {
+            existing << file;
+        } else {
+            printError(missingMessage(file));
+            allValid = false;
+        }
+    }
+    std::vector<engine::ListRow> rows =
+        engine::examineChosenFiles(*parts.reader, existing, options.jobKind,
+                                   {[](const engine::ListRow &) {}, [&](const QString &message) {
+                                        printError(message);
+                                        allValid = false;
+                                    }});
+    bool stopped = false;
+    const std::vector<BatchHost::Outcome> outcomes =
+        rows.empty() ? std::vector<BatchHost::Outcome>{} : runRows(options, parts, std::move(rows), &stopped);
+
+    QStringList states;
+    for (const BatchHost::Outcome &o : outcomes)
+        states << o.state;
+    std::fputs((engine::summaryText(engine::summarize(states)) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+
+    bool reported = true;
+    if (!options.reportFile.isEmpty()) {
+        const QString error = writeReport(options.reportFile, reportJson(options.jobKind, reportFiles(options, outcomes)));
+        if (!error.isEmpty()) {
+            printError(QStringLiteral("sonvera-batch: cannot write the report ") + options.reportFile + QStringLiteral(": ") + error);
+            reported = false;
+        }
+    }
+    const bool allFinished = !outcomes.empty() && std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) {
+        return o.state == engine::StateFinish;
+    });
+    return allValid && !stopped && allFinished && reported ? ExitFinished : ExitIncomplete;
 }
 
 } // namespace
@@ -155,6 +224,11 @@ int main(int argc, char **argv)
             printError(QStringLiteral("sonvera-batch: cannot read the settings file ") + options->settingsFile);
             return ExitUsage;
         }
+    }
+    // Found out now, not after the whole batch.
+    if (!options->reportFile.isEmpty() && !QFileInfo(options->reportFile).absoluteDir().exists()) {
+        printError(QStringLiteral("sonvera-batch: no folder for the report ") + options->reportFile);
+        return ExitUsage;
     }
     return runBatch(*options);
 }

@@ -28,6 +28,7 @@ public:
     int rowCount() override { return 1; }
     QString rowSourcePath(int) override { return source_; }
     void setRowState(int, const QString &) override {}
+    void setRowFailed(int, const QString &) override {}
     void setProgress(int percent) override
     {
         progress = percent;

@@ -1,6 +1,7 @@
 #include "engine/filelist.h"
 
 #include "platform/files.h"
+#include "platform/paths.h"
 
 #include <QFile>
 #include <algorithm>
@@ -77,6 +78,25 @@ void sortRows(std::vector<ListRow> &rows)
     std::stable_sort(rows.begin(), rows.end(), [](const ListRow &a, const ListRow &b) {
         return QString::localeAwareCompare(a.fileName, b.fileName) < 0;
     });
+}
+
+QString outputPath(JobKind kind, const QString &directory, const QString &sourcePath)
+{
+    QString name = platform::fileNameOf(sourcePath);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return directory + platform::separator() + name + QLatin1String(jobKindInfo(kind).outputEnding);
+}
+
+BatchSummary summarize(const QStringList &states)
+{
+    return {int(states.count(StateFinish)), int(states.count(StateFailed)), int(states.count(StateStopped))};
+}
+
+QString summaryText(const BatchSummary &summary)
+{
+    return QStringLiteral("%1 finished, %2 failed, %3 stopped").arg(summary.finished).arg(summary.failed).arg(summary.stopped);
 }
 
 } // namespace engine

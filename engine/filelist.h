@@ -3,6 +3,7 @@
 #include "engine/jobkind.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -49,5 +50,19 @@ std::optional<ListRow> examineFile(components::IAudioFile &reader, const QString
 
 // By caption, locale-aware, ascending; equal captions keep their order.
 void sortRows(std::vector<ListRow> &rows);
+
+// The output of a source in a directory: the source's name without its last
+// extension, then the job's ending.
+QString outputPath(JobKind kind, const QString &directory, const QString &sourcePath);
+
+// What a batch came to, counted from its rows' state words.
+struct BatchSummary {
+    int finished = 0;
+    int failed = 0;
+    int stopped = 0;
+};
+BatchSummary summarize(const QStringList &states);
+// "2 finished, 1 failed, 0 stopped"
+QString summaryText(const BatchSummary &summary);
 
 } // namespace engine

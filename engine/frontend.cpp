@@ -8,6 +8,8 @@
 #include "platform/launch.h"
 #include "settings/inifile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <optional>
 
 namespace engine {
@@ -31,6 +33,39 @@ std::vector<ListRow> examineChosenFiles(components::IAudioFile &reader, const QS
     }
     sortRows(rows);
     return rows;
+}
+
+namespace {
+
+// The patterns of a "description|pattern|..." dialog filter.
+QStringList filterPatterns(JobKind kind)
+{
+    const QStringList parts = QString::fromUtf8(jobKindInfo(kind).fileFilter).split(QLatin1Char('|'));
+    QStringList patterns;
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        patterns << parts[i];
+    return patterns;
+}
+
+} // namespace
+
+QStringList droppedFiles(JobKind kind, const QStringList &paths, const std::function<void(const QString &)> &invalid)
+{
+    const QStringList patterns = filterPatterns(kind);
+    QStringList files;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            const QDir folder(path);
+            for (const QString &name : folder.entryList(patterns, QDir::Files, QDir::Name))
+                files << folder.filePath(name);
+        } else if (QDir::match(patterns, info.fileName())) {
+            files << path;
+        } else {
+            invalid(invalidFileMessage(kind, path));
+        }
+    }
+    return files;
 }
 
 void markJobStarted(JobKind kind)

@@ -27,6 +27,12 @@ struct ExamineReport {
 std::vector<ListRow> examineChosenFiles(components::IAudioFile &reader, const QStringList &files, JobKind kind,
                                         const ExamineReport &report);
 
+// The files dropped on the window for a job, as its file dialog would give
+// them: a folder gives its own files that match the job's filter, in name
+// order; a file that does not match is left out with the job's invalid-file
+// message. The result then goes through examineChosenFiles like a choice.
+QStringList droppedFiles(JobKind kind, const QStringList &paths, const std::function<void(const QString &)> &invalid);
+
 // Records the kind and its running flag before the worker starts.
 void markJobStarted(JobKind kind);
 

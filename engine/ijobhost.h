@@ -19,6 +19,8 @@ public:
     virtual int rowCount() = 0;
     virtual QString rowSourcePath(int row) = 0;
     virtual void setRowState(int row, const QString &state) = 0;
+    // The row reads "failed"; the reason is the message shown for it.
+    virtual void setRowFailed(int row, const QString &reason) = 0;
     // Progress of the current file, 0 to 100.
     virtual void setProgress(int percent) = 0;
     // Progress of the measuring pass that comes before a file is converted in

@@ -18,16 +18,6 @@ namespace {
 // How a row ended; anything but Next also ends the batch.
 enum class RowEnd { Next, Stopped, SourceMoved, Unsupported };
 
-// The source's name without its last extension, then the job's ending.
-QString outputName(const QString &sourcePath, const char *ending)
-{
-    QString name = platform::fileNameOf(sourcePath);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    return name + QLatin1String(ending);
-}
-
 // Writing the output would truncate the source while it is read.
 bool sameFile(const QString &source, const QString &output)
 {
@@ -43,10 +33,46 @@ bool isWmaSource(const QString &sourcePath)
 
 } // namespace
 
+// Passes everything on to the host and keeps the last message shown or
+// question asked, which is a failed row's reason.
+class JobWorker::MessageMemo : public IJobHost {
+public:
+    explicit MessageMemo(IJobHost &host) : host_(host) {}
+
+    // The reason of a row that failed now; a new row starts with none.
+    QString lastMessage() const { return last_; }
+    void forget() { last_.clear(); }
+
+    int rowCount() override { return host_.rowCount(); }
+    QString rowSourcePath(int row) override { return host_.rowSourcePath(row); }
+    void setRowState(int row, const QString &state) override { host_.setRowState(row, state); }
+    void setRowFailed(int row, const QString &reason) override { host_.setRowFailed(row, reason); }
+    void setProgress(int percent) override { host_.setProgress(percent); }
+    void resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls) override
+    {
+        host_.resetOverlays(names, calls);
+    }
+    void showMessage(const QString &text, const QString &title) override
+    {
+        last_ = text;
+        host_.showMessage(text, title);
+    }
+    bool askYesNo(const QString &text, const QString &title) override
+    {
+        last_ = text;
+        return host_.askYesNo(text, title);
+    }
+    void launch(const QString &commandLine, int showCode) override { host_.launch(commandLine, showCode); }
+
+private:
+    IJobHost &host_;
+    QString last_; // worker thread only
+};
+
 // One batch: the settings object, the job settings and the row loop.
 class JobWorker::Batch {
 public:
-    explicit Batch(JobWorker &worker) : w_(worker), host_(*worker.context_.host) {}
+    explicit Batch(JobWorker &worker) : w_(worker), host_(*worker.context_.host), memo_(*worker.memo_) {}
 
     void run();
 
@@ -66,9 +92,13 @@ private:
     bool closeBoth();
     // Row states stay Stop's once it was requested.
     void setRowState(int row, const QString &state);
+    // "failed", with the message shown for the row as its reason.
+    void failRow(int row, const QString &reason);
+    void failAfterThrow(const QString &what);
 
     JobWorker &w_;
     IJobHost &host_;
+    MessageMemo &memo_;
     const engine::JobKindInfo &t_ = w_.info_;
     components::IAudioFile &reader_ = *w_.context_.reader;
     components::IAudioFile &writer_ = *w_.context_.writer;
@@ -84,16 +114,23 @@ void JobWorker::Batch::run()
     try {
         loadSettings();
         end_ = rowLoop();
+    } catch (const std::exception &error) {
+        failAfterThrow(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        // A component that fails by throwing ends the batch like any other end.
-        if (CurrentIndex.load() < rows_)
-            setRowState(CurrentIndex.load(), engine::StateFailed);
-        try {
-            closeBoth();
-        } catch (...) {
-        }
+        failAfterThrow(QStringLiteral("unknown error"));
     }
     endBatch();
+}
+
+// A component that fails by throwing ends the batch like any other end.
+void JobWorker::Batch::failAfterThrow(const QString &what)
+{
+    if (CurrentIndex.load() < rows_)
+        failRow(CurrentIndex.load(), QStringLiteral("An audio component failed: ") + what);
+    try {
+        closeBoth();
+    } catch (...) {
+    }
 }
 
 void JobWorker::Batch::loadSettings()
@@ -122,6 +159,7 @@ RowEnd JobWorker::Batch::rowLoop()
 
 RowEnd JobWorker::Batch::convertRow(int row)
 {
+    memo_.forget();
     const QString source = host_.rowSourcePath(row);
     QString directory;
     if (t_.directoryBeforeSourceTest)
@@ -140,13 +178,13 @@ RowEnd JobWorker::Batch::convertRow(int row)
         if (w_.stopRequested())
             return RowEnd::Stopped;
         host_.showMessage(QStringLiteral("Failed to open file ") + source, QStringLiteral("ERROR!"));
-        setRowState(row, engine::StateFailed);
+        failRow(row, memo_.lastMessage());
         return RowEnd::Next;
     }
     w_.formatStep(ini_);
     if (!t_.directoryBeforeSourceTest)
         directory = outputDirectory(true);
-    const QString outputPath = directory + platform::separator() + outputName(source, t_.outputEnding);
+    const QString outputPath = engine::outputPath(t_.kind, directory, source);
     return convertFile(row, source, outputPath);
 }
 
@@ -156,7 +194,7 @@ std::optional<RowEnd> JobWorker::Batch::refuseOutput(int row, const QString &sou
     if (sameFile(source, outputPath)) {
         w_.reportCreateFailure(outputPath);
         reader_.CloseFile();
-        setRowState(row, engine::StateFailed);
+        failRow(row, memo_.lastMessage());
         return RowEnd::Next;
     }
     if (platform::fileExists(outputPath)) {
@@ -188,10 +226,10 @@ RowEnd JobWorker::Batch::convertFile(int row, const QString &source, const QStri
     case OutputStep::Created:
         break;
     case OutputStep::Failed:
-        setRowState(row, engine::StateFailed);
+        failRow(row, memo_.lastMessage());
         return RowEnd::Next;
     case OutputStep::EndBatch:
-        setRowState(row, engine::StateFailed);
+        failRow(row, memo_.lastMessage());
         return RowEnd::Unsupported;
     }
     writer_.SetInputFormat(reader_.OutFrequency(), reader_.OutChannels());
@@ -257,13 +295,13 @@ RowEnd JobWorker::Batch::finishFile(int row, const QString &outputPath, Pipeline
         host_.setProgress(0);
     if (end == PipelineEnd::Declined) {
         // The output is incomplete: no tags, and the row says so.
-        setRowState(row, engine::StateFailed);
+        failRow(row, memo_.lastMessage());
         return RowEnd::Next;
     }
     if (!stored) {
         // The writer could not finish the file: there is no output to call done.
         w_.reportCreateFailure(outputPath);
-        setRowState(row, engine::StateFailed);
+        failRow(row, memo_.lastMessage());
         return RowEnd::Next;
     }
     w_.context_.information->WriteTags(outputPath);
@@ -308,9 +346,17 @@ void JobWorker::Batch::setRowState(int row, const QString &state)
         host_.setRowState(row, state);
 }
 
-JobWorker::JobWorker(const JobContext &context, engine::JobKind kind, QObject *parent)
-    : QThread(parent), context_(context), info_(engine::jobKindInfo(kind))
+void JobWorker::Batch::failRow(int row, const QString &reason)
 {
+    if (!w_.stopRequested())
+        host_.setRowFailed(row, reason);
+}
+
+JobWorker::JobWorker(const JobContext &context, engine::JobKind kind, QObject *parent)
+    : QThread(parent), memo_(std::make_unique<MessageMemo>(*context.host)), context_(context),
+      info_(engine::jobKindInfo(kind))
+{
+    context_.host = memo_.get();
 }
 
 JobWorker::~JobWorker() = default;

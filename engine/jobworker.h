@@ -55,9 +55,11 @@ protected:
 
 private:
     class Batch;
+    class MessageMemo;
     // The create-failure message of this job, shown with the output path.
     void reportCreateFailure(const QString &outputPath);
 
+    std::unique_ptr<MessageMemo> memo_; // between the job and its host
     JobContext context_;
     const engine::JobKindInfo &info_;
     std::atomic<bool> stop_{false};

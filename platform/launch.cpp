@@ -3,12 +3,22 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
+#include <QThread>
+#include <QUrl>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+extern char **environ;
 #endif
 
 namespace platform {
@@ -58,13 +68,32 @@ QStringList splitCommandLine(const QString &line)
     return parts;
 }
 
+bool isAddress(const QString &target)
+{
+    return target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:"));
+}
+
 // An address stays as it is; a path is made absolute, so that a name with a
 // leading dash can never be taken for an option of the opener.
 QString openTarget(const QString &target)
 {
-    if (target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:")))
+    if (isAddress(target))
         return target;
     return QFileInfo(target).absoluteFilePath();
+}
+
+// "FILE" or "FILE::/PAGE#SECTION" (the help viewer's way of naming a topic):
+// the document, at that section when it is the HTML manual.
+QString helpTarget(const QString &argument)
+{
+    const qsizetype topic = argument.indexOf(QStringLiteral("::"));
+    const QString document = openTarget(helpDocument(argument.left(topic)));
+    const qsizetype hash = topic < 0 ? -1 : argument.indexOf(QLatin1Char('#'), topic);
+    if (hash < 0 || !document.endsWith(QStringLiteral(".html")))
+        return document;
+    QUrl url = QUrl::fromLocalFile(document);
+    url.setFragment(argument.mid(hash + 1));
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString desktopOpener()
@@ -76,26 +105,62 @@ QString desktopOpener()
 #endif
 }
 
-void realLaunch(const QString &commandLine, int showCode)
-{
 #ifdef _WIN32
+bool realLaunch(const QString &commandLine, int showCode)
+{
     std::wstring line = commandLine.toStdWString();
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = WORD(showCode);
     PROCESS_INFORMATION pi{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-#else
-    Q_UNUSED(showCode);
-    const LaunchCommand cmd = interpretCommandLine(commandLine);
-    if (!cmd.program.isEmpty())
-        QProcess::startDetached(cmd.program, cmd.arguments);
-#endif
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
 }
+#else
+// The desktop's opener fails within a moment when it has no program for the
+// target; one still running by then has found one (some openers wait for
+// the program they started).
+constexpr int OpenerVerdictMs = 2000;
+
+bool realLaunch(const QString &commandLine, int)
+{
+    const LaunchCommand cmd = interpretCommandLine(commandLine);
+    if (cmd.program.isEmpty())
+        return false;
+    std::vector<QByteArray> words{QFile::encodeName(cmd.program)};
+    for (const QString &argument : cmd.arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(OpenerVerdictMs)) {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR)
+            return true; // reaped by someone else: nothing to go on
+        QThread::msleep(10);
+    }
+    // Still running: collected when it ends, so it leaves no zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -108,7 +173,7 @@ LaunchCommand interpretCommandLine(const QString &commandLine)
     if (commandLine.startsWith(explorer, Qt::CaseInsensitive))
         return {desktopOpener(), {openTarget(commandLine.mid(explorer.size()))}};
     if (commandLine.startsWith(hh, Qt::CaseInsensitive))
-        return {desktopOpener(), {openTarget(helpDocument(commandLine.mid(hh.size())))}};
+        return {desktopOpener(), {helpTarget(commandLine.mid(hh.size()))}};
     if (QFileInfo(commandLine).isExecutable() && QFileInfo(commandLine).isFile())
         return {commandLine, {}};
     QStringList parts = splitCommandLine(commandLine);
@@ -118,17 +183,31 @@ LaunchCommand interpretCommandLine(const QString &commandLine)
     return {program, parts};
 }
 
-void launch(const QString &commandLine, int showCode)
+bool launch(const QString &commandLine, int showCode)
 {
     Launcher launcher;
     {
         QMutexLocker lock(&launcherLock);
         launcher = currentLauncher;
     }
-    if (launcher)
-        launcher(commandLine, showCode);
+    return launcher ? launcher(commandLine, showCode) : realLaunch(commandLine, showCode);
+}
+
+QString launchFailureMessage(const QString &commandLine)
+{
+    const LaunchCommand cmd = interpretCommandLine(commandLine);
+    const QString target = cmd.arguments.value(0);
+    QString what;
+    if (commandLine.startsWith(QStringLiteral("hh "), Qt::CaseInsensitive))
+        what = QStringLiteral("the manual ") + target;
+    else if (!commandLine.startsWith(QStringLiteral("explorer "), Qt::CaseInsensitive))
+        return QStringLiteral("Sonvera could not start ") + commandLine + QLatin1Char('.');
+    else if (isAddress(target))
+        what = QStringLiteral("the page ") + target;
     else
-        realLaunch(commandLine, showCode);
+        what = QStringLiteral("the folder ") + target;
+    return QStringLiteral("This desktop has no program to open ") + what +
+           QStringLiteral(". Open it yourself, or install a file manager and a web browser.");
 }
 
 void setLauncher(Launcher launcher)

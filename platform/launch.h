@@ -9,10 +9,15 @@ namespace platform {
 constexpr int ShowMaximized = 3;
 constexpr int ShowNormal = 5;
 
-// Starts a command line; the result is ignored, as callers expect. Never runs
-// a shell: "explorer X" opens X (a folder or an address) with the desktop,
-// "hh FILE" opens the help document, anything else starts that program.
-void launch(const QString &commandLine, int showCode);
+// Starts a command line. Never runs a shell: "explorer X" opens X (a folder
+// or an address) with the desktop, "hh FILE" opens the help document and
+// "hh FILE::/PAGE#SECTION" that section of it, anything else starts that
+// program. False when nothing could be started, or the desktop's opener said
+// at once that it has no program for the target.
+[[nodiscard]] bool launch(const QString &commandLine, int showCode);
+
+// What the user is told when launch() failed: what could not be opened.
+QString launchFailureMessage(const QString &commandLine);
 
 // What launch() would start: a program and its arguments.
 struct LaunchCommand {
@@ -22,7 +27,8 @@ struct LaunchCommand {
 LaunchCommand interpretCommandLine(const QString &commandLine);
 
 // Tests put a recorder here; an empty function restores the real launcher.
-using Launcher = std::function<void(const QString &commandLine, int showCode)>;
+// It returns what launch() returns.
+using Launcher = std::function<bool(const QString &commandLine, int showCode)>;
 void setLauncher(Launcher launcher);
 
 } // namespace platform

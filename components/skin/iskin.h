@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+class QPoint;
 class QWidget;
 
 namespace components {
@@ -23,6 +24,9 @@ public:
     virtual ~ISkinWindowObject() = default;
     // The object of that name in the applied form, or none.
     virtual std::shared_ptr<ISkinObject> FindObject(const QString &name) = 0;
+    // The topmost visible object at a point of the window (the one a click
+    // there reports), or none.
+    virtual std::shared_ptr<ISkinObject> ObjectAt(const QPoint &windowPoint) = 0;
 };
 
 // Draws a form of a skin file over a window and reports clicks on its objects.

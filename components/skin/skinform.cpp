@@ -73,6 +73,14 @@ std::shared_ptr<ISkinObject> SkinForm::FindObject(const QString &name)
     return nullptr;
 }
 
+std::shared_ptr<ISkinObject> SkinForm::ObjectAt(const QPoint &windowPoint)
+{
+    if (!attached())
+        return nullptr;
+    const int part = objectAt(windowPoint);
+    return part < 0 ? nullptr : parts_[static_cast<size_t>(part)].object;
+}
+
 void SkinForm::detach()
 {
     if (!view_)

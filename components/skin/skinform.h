@@ -23,6 +23,7 @@ public:
                                            HandlerRef onClick);
 
     std::shared_ptr<ISkinObject> FindObject(const QString &name) override;
+    std::shared_ptr<ISkinObject> ObjectAt(const QPoint &windowPoint) override;
 
     // Takes the form off its window.
     void detach();

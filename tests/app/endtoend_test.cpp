@@ -24,7 +24,10 @@ TEST(EndToEnd, ToWavBatchThroughTheRealWindowWorkerAndComponents)
     QTemporaryDir out;
     config.writeSettings("[WavOption]\nDir=" + out.path().toUtf8() + "\n");
     std::vector<Launch> launches;
-    platform::setLauncher([&](const QString &line, int show) { launches.push_back({line, show}); });
+    platform::setLauncher([&](const QString &line, int show) {
+        launches.push_back({line, show});
+        return true;
+    });
 
     MainParts parts = realMainParts();
     auto *skin = new FakeSkin;

@@ -129,6 +129,7 @@ public:
             return nullptr;
         return std::make_shared<FakeSkinObject>(name, &visibility);
     }
+    std::shared_ptr<components::ISkinObject> ObjectAt(const QPoint &) override { return nullptr; }
     void setOnClick(ClickHandler handler) override { onClick_ = std::move(handler); }
 
     void click(const QString &name)

@@ -36,7 +36,10 @@ protected:
     void SetUp() override
     {
         resetProcessValues();
-        platform::setLauncher([this](const QString &line, int show) { launches.push_back({line, show}); });
+        platform::setLauncher([this](const QString &line, int show) {
+            launches.push_back({line, show});
+            return openerFound;
+        });
         build();
     }
 
@@ -130,6 +133,7 @@ protected:
     FakeWorkers *workers = nullptr;
     std::unique_ptr<Tfm_main> window;
     std::vector<Launch> launches;
+    bool openerFound = true; // what the recorded launches report
     std::vector<ScriptedBoxes::Box> startupBoxes;
     bool realSkin = false; // the skin engine instead of the fake one
 };

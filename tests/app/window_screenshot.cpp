@@ -35,7 +35,7 @@ int main(int argc, char **argv)
         return 2;
     }
     // Nothing is opened on the desktop.
-    platform::setLauncher([](const QString &, int) {});
+    platform::setLauncher([](const QString &, int) { return true; });
     QTemporaryDir config;
     platform::setWindowsDirectory(config.path());
     settings::TIniFile().WriteString(QStringLiteral("WavOption"), QStringLiteral("Dir"), config.filePath(QStringLiteral("out")));

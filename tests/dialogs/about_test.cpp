@@ -17,7 +17,10 @@ protected:
     void SetUp() override
     {
         ProgramVersion = QStringLiteral("1.22");
-        platform::setLauncher([this](const QString &line, int show) { launched.emplace_back(line, show); });
+        platform::setLauncher([this](const QString &line, int show) {
+            launched.emplace_back(line, show);
+            return true;
+        });
     }
     void TearDown() override { platform::setLauncher({}); }
     QColor linkColour() const { return about.lbl_web->palette().color(QPalette::WindowText); }

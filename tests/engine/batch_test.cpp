@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -195,6 +198,95 @@ TEST_F(Batch, MissingSettingsFileExitsTwoAndMissingInputsAreNamed)
     EXPECT_TRUE(gone.out.contains(QStringLiteral("cbr.mp3: finish")));
 }
 
+QJsonObject readReport(const QString &path)
+{
+    return QJsonDocument::fromJson(contents(path)).object();
+}
+
+// The document's shape: the keys of the whole and of every file, and counts
+// that agree with the files' states.
+void expectReportShape(const QJsonObject &report)
+{
+    const QStringList top{"failed", "files", "finished", "job", "skipped", "stopped"};
+    EXPECT_EQ(report.keys(), top);
+    QMap<QString, int> counted;
+    for (const QJsonValue &file : report[QStringLiteral("files")].toArray()) {
+        EXPECT_EQ(file.toObject().keys(), (QStringList{"output", "reason", "seconds", "source", "state"}));
+        ++counted[file[QStringLiteral("state")].toString()];
+    }
+    for (const char *state : {"finished", "failed", "stopped", "skipped"})
+        EXPECT_EQ(report[QLatin1String(state)].toInt(), counted.value(QLatin1String(state))) << state;
+}
+
+// Every file named appears in the order named: converted, kept because its
+// output exists, refused by the reader, missing.
+TEST_F(Batch, ReportNamesEveryFileWithHowItEnded)
+{
+    QFile existing(output(QStringLiteral("sine.wav")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString report = config.dir() + QStringLiteral("/report.json");
+    const QString cbr = testMedia(QStringLiteral("cbr.mp3")), ogg = testMedia(QStringLiteral("sine.ogg"));
+    const QString random = testMedia(QStringLiteral("random.mp3")), gone = config.dir() + QStringLiteral("/gone.mp3");
+    const Result r = run(arguments(QStringLiteral("towav"), {QStringLiteral("--no"), QStringLiteral("--report"), report,
+                                                              ogg, random, cbr, gone}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("1 finished, 0 failed, 0 stopped\n"))) << r.out.toStdString();
+
+    const QJsonObject doc = readReport(report);
+    expectReportShape(doc);
+    EXPECT_EQ(doc[QStringLiteral("job")].toString(), QStringLiteral("towav"));
+    const QJsonArray files = doc[QStringLiteral("files")].toArray();
+    ASSERT_EQ(files.size(), 4);
+    const struct {
+        QString source, output, state, reason;
+    } expected[] = {
+        {ogg, output(QStringLiteral("sine.wav")), "skipped", output(QStringLiteral("sine.wav")) + " is already exist.Overwrite? No"},
+        {random, QString(), "skipped", "random.mp3 is not a valid file!"},
+        {cbr, output(QStringLiteral("cbr.wav")), "finished", QString()},
+        {gone, QString(), "skipped", gone + " does not exist"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject file = files[i].toObject();
+        EXPECT_EQ(file[QStringLiteral("source")].toString(), expected[i].source) << i;
+        EXPECT_EQ(file[QStringLiteral("output")].toString(), expected[i].output) << i;
+        EXPECT_EQ(file[QStringLiteral("state")].toString(), expected[i].state) << i;
+        EXPECT_EQ(file[QStringLiteral("reason")].toString(), expected[i].reason) << i;
+        EXPECT_EQ(file[QStringLiteral("reason")].isNull(), expected[i].reason.isEmpty()) << i;
+    }
+    EXPECT_GT(files[2][QStringLiteral("seconds")].toDouble(), 0.0);
+    EXPECT_EQ(files[1][QStringLiteral("seconds")].toDouble(), 0.0);
+}
+
+TEST_F(Batch, ReportGivesAFailedFileItsMessage)
+{
+    QFile f(settingsFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[WavOption]\nDir=%1/no/such/folder\n").arg(out).toUtf8());
+    f.close();
+    const QString report = config.dir() + QStringLiteral("/report.json");
+    const Result r = run(arguments(QStringLiteral("towav"), {QStringLiteral("--report"), report, testMedia(QStringLiteral("cbr.mp3"))}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("0 finished, 1 failed, 0 stopped\n"))) << r.out.toStdString();
+    const QJsonObject doc = readReport(report);
+    expectReportShape(doc);
+    const QJsonObject file = doc[QStringLiteral("files")].toArray()[0].toObject();
+    EXPECT_EQ(file[QStringLiteral("state")].toString(), QStringLiteral("failed"));
+    const QString reason = file[QStringLiteral("reason")].toString();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ERROR!: ") + reason)) << r.err.toStdString();
+}
+
+// A report without a folder to go to is refused before anything is converted.
+TEST_F(Batch, ReportFolderMustExist)
+{
+    const Result r = run(arguments(QStringLiteral("towav"), {QStringLiteral("--report"), config.dir() + QStringLiteral("/no/r.json"),
+                                                              testMedia(QStringLiteral("cbr.mp3"))}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("finish")));
+    EXPECT_FALSE(QFile::exists(output(QStringLiteral("cbr.wav"))));
+}
+
 #ifndef _WIN32
 // Ctrl-C while the tool waits on the terminal for an answer ends the wait at
 // once, like Stop, and keeps the existing output.
@@ -250,8 +342,9 @@ TEST_F(Batch, InterruptStopsWithAValidShorterFile)
 {
     const QString source = config.dir() + QStringLiteral("/long.wav");
     ASSERT_TRUE(makeSine(source, 120));
+    const QString report = config.dir() + QStringLiteral("/report.json");
     QProcess process;
-    start(process, arguments(QStringLiteral("tomp3"), {source}));
+    start(process, arguments(QStringLiteral("tomp3"), {QStringLiteral("--report"), report, source}));
     QByteArray seen;
     while (!seen.contains("long.wav: 10%") && process.waitForReadyRead(60000))
         seen += process.readAllStandardOutput();
@@ -266,6 +359,13 @@ TEST_F(Batch, InterruptStopsWithAValidShorterFile)
     EXPECT_EQ(probe(mp3)[QStringLiteral("codec_name")], "mp3");
     EXPECT_GT(probedSeconds(mp3), 5.0);
     EXPECT_LT(probedSeconds(mp3), 110.0);
+    EXPECT_TRUE(seen.contains("0 finished, 0 failed, 1 stopped\n"));
+    const QJsonObject doc = readReport(report);
+    expectReportShape(doc);
+    const QJsonObject file = doc[QStringLiteral("files")].toArray()[0].toObject();
+    EXPECT_EQ(file[QStringLiteral("state")].toString(), QStringLiteral("stopped"));
+    EXPECT_EQ(file[QStringLiteral("output")].toString(), mp3);
+    EXPECT_GT(file[QStringLiteral("seconds")].toDouble(), 0.0);
 }
 #endif
 

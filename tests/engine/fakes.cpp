@@ -45,6 +45,12 @@ void RecordingHost::setRowState(int row, const QString &state)
         onState(row, state);
 }
 
+void RecordingHost::setRowFailed(int row, const QString &reason)
+{
+    reasons[row] = reason;
+    setRowState(row, QStringLiteral("failed"));
+}
+
 void RecordingHost::setProgress(int percent)
 {
     log_.add(QStringLiteral("progress %1").arg(percent));

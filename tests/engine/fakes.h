@@ -40,6 +40,7 @@ public:
 
     std::vector<QString> paths;
     std::vector<QString> states;
+    std::map<int, QString> reasons; // of the rows that failed
     std::deque<bool> answers;      // answers to questions in order; No when used up
     std::function<void(int)> onProgress; // called with each progress value
     std::function<void(int)> onAnalysis; // called with each measuring-pass value
@@ -50,6 +51,7 @@ public:
     int rowCount() override { return int(paths.size()); }
     QString rowSourcePath(int row) override { return paths.at(size_t(row)); }
     void setRowState(int row, const QString &state) override;
+    void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
     void setAnalysisProgress(int percent) override;
     void reportLoudness(int row, const QString &summary) override;

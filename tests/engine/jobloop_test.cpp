@@ -163,6 +163,7 @@ TEST_F(JobLoop, SourceThatCannotBeOpenedFails)
     rig.reader.sources[a].openFails = true;
     run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|Failed to open file " + a.toStdString()});
+    EXPECT_EQ(rig.host.reasons, (std::map<int, QString>{{0, QStringLiteral("Failed to open file ") + a}}));
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "finish");
 }
@@ -203,6 +204,7 @@ TEST_F(JobLoop, UnsupportedFormatEndsTheBatchAndFailsTheRow)
     rig.writer.formatSupported = false;
     run(engine::JobKind::ToMp3);
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR|Not support this MP3 format"});
+    EXPECT_EQ(rig.host.reasons, (std::map<int, QString>{{0, QStringLiteral("Not support this MP3 format")}}));
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "unconvert");
     EXPECT_EQ(state(2), "unconvert");
@@ -236,6 +238,7 @@ TEST_F(JobLoop, SourceAndOutputTheSameFileIsNotTouched)
     const QByteArray before = readAll(a);
     run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|Failed to create Wavfile " + a.toStdString()});
+    EXPECT_EQ(rig.host.reasons, (std::map<int, QString>{{0, QStringLiteral("Failed to create Wavfile ") + a}}));
     EXPECT_EQ(rig.log.with("writer create ").size(), 1u);
     EXPECT_TRUE(rig.log.with("ask ").empty());
     EXPECT_EQ(readAll(a), before);
@@ -249,6 +252,7 @@ TEST_F(JobLoop, DeclinedReadErrorFailsTheRowWithoutTags)
     rig.reader.sources[a].readErrors = {0};
     run(engine::JobKind::Normalize);
     EXPECT_EQ(rig.log.with("ask "), Lines{"ERROR!|File read error!Continue?"});
+    EXPECT_EQ(rig.host.reasons, (std::map<int, QString>{{0, QStringLiteral("File read error!Continue?")}}));
     EXPECT_EQ(state(0), "failed");
     EXPECT_TRUE(rig.log.with("writetags ").empty());
 }
@@ -271,6 +275,8 @@ TEST_F(JobLoop, ThrowingComponentFailsTheRowAndEndsIdle)
     rig.reader.sources[a].throwOnRead = 0;
     run(engine::JobKind::ToWav);
     EXPECT_EQ(state(0), "failed");
+    ASSERT_EQ(rig.host.reasons.size(), 1u);
+    EXPECT_TRUE(rig.host.reasons[0].startsWith(QStringLiteral("An audio component failed: ")));
     EXPECT_EQ(state(1), "unconvert");
     EXPECT_TRUE(rig.reader.closed);
     EXPECT_TRUE(rig.log.contains(WavIdle));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -18,7 +19,10 @@ class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::setLauncher([this](const QString &line, int show) { calls.push_back({line, show}); });
+        platform::setLauncher([this](const QString &line, int show) {
+            calls.push_back({line, show});
+            return true;
+        });
     }
     void TearDown() override { platform::setLauncher({}); }
     std::vector<Recorded> calls;
@@ -26,7 +30,7 @@ protected:
 
 TEST_F(LaunchTest, RecorderReceivesTheCommandLineAndShowCode)
 {
-    platform::launch(QStringLiteral("explorer /tmp/out"), platform::ShowMaximized);
+    EXPECT_TRUE(platform::launch(QStringLiteral("explorer /tmp/out"), platform::ShowMaximized));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].commandLine, QStringLiteral("explorer /tmp/out"));
     EXPECT_EQ(calls[0].showCode, 3);
@@ -84,6 +88,69 @@ TEST(InterpretCommandLine, HelpOpensTheCompiledManualOrTheHtmlBesideIt)
     cmd = platform::interpretCommandLine(QStringLiteral("hh ") + chm);
     ASSERT_EQ(cmd.arguments.size(), 1);
     EXPECT_EQ(cmd.arguments[0], chm);
+}
+
+// A section of the HTML manual is opened as an address with that anchor; the
+// compiled manual takes no section here and opens at its top.
+TEST(InterpretCommandLine, HelpSectionBecomesAnAnchorOfTheHtmlManual)
+{
+    QTemporaryDir tmp;
+    const QString help = tmp.filePath(QStringLiteral("my help"));
+    ASSERT_TRUE(QDir().mkpath(help));
+    const QString chm = help + QStringLiteral("/zo3&rev.chm");
+    const QString html = help + QStringLiteral("/index.html");
+    ASSERT_TRUE(QFile(html).open(QIODevice::WriteOnly));
+
+    auto cmd = platform::interpretCommandLine(QStringLiteral("hh ") + chm + QStringLiteral("::/index.html#mp3settings"));
+    ASSERT_EQ(cmd.arguments.size(), 1);
+    const QUrl url(cmd.arguments[0]);
+    EXPECT_EQ(url.toLocalFile(), html);
+    EXPECT_EQ(url.fragment(), QStringLiteral("mp3settings"));
+
+    ASSERT_TRUE(QFile(chm).open(QIODevice::WriteOnly));
+    cmd = platform::interpretCommandLine(QStringLiteral("hh ") + chm + QStringLiteral("::/index.html#mp3settings"));
+    EXPECT_EQ(cmd.arguments, QStringList{chm});
+}
+
+#ifndef _WIN32
+// The real launcher: a program that cannot start, or that fails at once as the
+// desktop's opener does when it has nothing for the target, is a failure.
+TEST(RealLaunch, ReportsWhetherTheProgramStartedAndDidNotFail)
+{
+    platform::setLauncher({});
+    QTemporaryDir tmp;
+    const struct {
+        const char *script; // empty: no such program
+        bool started;
+    } cases[] = {{"", false}, {"#!/bin/sh\nexit 3\n", false}, {"#!/bin/sh\nexit 0\n", true},
+                 {"#!/bin/sh\nsleep 4\n", true}};
+    for (const auto &c : cases) {
+        const QString program = tmp.filePath(QStringLiteral("opener %1").arg(int(&c - cases)));
+        if (*c.script) {
+            QFile file(program);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.script);
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        EXPECT_EQ(platform::launch(program, platform::ShowNormal), c.started) << c.script;
+    }
+}
+#endif
+
+TEST(LaunchFailureMessage, NamesWhatCouldNotBeOpened)
+{
+    const struct {
+        QString commandLine;
+        QString named;
+    } cases[] = {
+        {QStringLiteral("explorer /out/wav"), QStringLiteral("no program to open the folder /out/wav.")},
+        {QStringLiteral("explorer https://sonvera.example/"), QStringLiteral("no program to open the page https://sonvera.example/.")},
+        {QStringLiteral("hh /x/help/zo3&rev.chm"), QStringLiteral("no program to open the manual /x/help/zo3&rev.chm.")},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(platform::launchFailureMessage(c.commandLine).contains(c.named))
+            << platform::launchFailureMessage(c.commandLine).toStdString();
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+#include "batch/batchreport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cmath>
+
+namespace {
+
+// The state words of the document, which are also its counts' names.
+const char *stateWord(ReportFile::State state)
+{
+    switch (state) {
+    case ReportFile::State::Finished: return "finished";
+    case ReportFile::State::Failed: return "failed";
+    case ReportFile::State::Stopped: return "stopped";
+    case ReportFile::State::Skipped: break;
+    }
+    return "skipped";
+}
+
+QJsonValue textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+} // namespace
+
+QByteArray reportJson(engine::JobKind kind, const std::vector<ReportFile> &files)
+{
+    QJsonArray list;
+    QJsonObject counts{{QStringLiteral("finished"), 0}, {QStringLiteral("failed"), 0},
+                       {QStringLiteral("stopped"), 0}, {QStringLiteral("skipped"), 0}};
+    for (const ReportFile &file : files) {
+        const QString state = QString::fromLatin1(stateWord(file.state));
+        counts[state] = counts[state].toInt() + 1;
+        list.append(QJsonObject{{QStringLiteral("source"), file.source},
+                                {QStringLiteral("output"), textOrNull(file.output)},
+                                {QStringLiteral("state"), state},
+                                {QStringLiteral("reason"), textOrNull(file.reason)},
+                                {QStringLiteral("seconds"), std::round(file.seconds * 1000) / 1000}});
+    }
+    QJsonObject document = counts;
+    document[QStringLiteral("job")] = QString::fromLatin1(engine::jobKindInfo(kind).button);
+    document[QStringLiteral("files")] = list;
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+QString writeReport(const QString &path, const QByteArray &document)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
+        return file.errorString();
+    return QString();
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include "engine/jobkind.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// The --report document: every file named on the command line, in that
+// order, with how it ended, and the counts.
+struct ReportFile {
+    enum class State { Finished, Failed, Stopped, Skipped };
+
+    QString source;
+    QString output; // empty for a file that was never listed
+    State state;
+    QString reason; // why it failed or was skipped
+    double seconds;
+};
+
+QByteArray reportJson(engine::JobKind kind, const std::vector<ReportFile> &files);
+
+// Written whole or not at all. Empty on success, else what went wrong.
+QString writeReport(const QString &path, const QByteArray &document);
