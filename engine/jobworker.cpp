@@ -48,6 +48,8 @@ public:
     void setRowState(int row, const QString &state) override { host_.setRowState(row, state); }
     void setRowFailed(int row, const QString &reason) override { host_.setRowFailed(row, reason); }
     void setProgress(int percent) override { host_.setProgress(percent); }
+    void setAnalysisProgress(int percent) override { host_.setAnalysisProgress(percent); }
+    void reportLoudness(int row, const QString &summary) override { host_.reportLoudness(row, summary); }
     void resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls) override
     {
         host_.resetOverlays(names, calls);
