@@ -43,6 +43,15 @@ constexpr Column Columns[] = {
 };
 constexpr int StateColumn = 5;
 
+// What the skin buttons are called where their skin file gives no title:
+// for screen readers, the keyboard's focus ring and tooltips.
+const std::pair<const char *, const char *> ButtonTitles[] = {
+    {"normalize", "Normalize MP3"}, {"towav", "To WAV"},     {"tomp3", "To MP3"},
+    {"stop", "Stop"},               {"setting", "Settings"}, {"help_button", "Help"},
+    {"help", "Help contents"},      {"web", "Web site"},     {"minimize", "Minimize"},
+    {"quit", "Quit"},
+};
+
 // The three jobs as the drop menu names them.
 struct DropItem {
     const char *name;
@@ -152,6 +161,10 @@ Tfm_main::Tfm_main(MainParts parts, QWidget *parent)
         restoreOverlaysAfterSkinChange();
     });
     Skin1->setOnClick([this](components::ISkinObject &source) { Skin1Click(source); });
+    QHash<QString, QString> titles;
+    for (const auto &[name, title] : ButtonTitles)
+        titles.insert(QString::fromLatin1(name), QString::fromLatin1(title));
+    Skin1->setObjectTitles(titles);
     FormCreate();
 }
 
@@ -427,9 +440,10 @@ void Tfm_main::Skin1Click(components::ISkinObject &source)
         {"towav", [this] { ToWAVClick(); }},
         {"tomp3", [this] { ToMP3Click(); }},
         {"stop", [this] { Stop(); }},
-        {"setting", [this] { pm_setting->popup(pos() + QPoint(15, 56)); }},
-        {"help_button", [this] { pm_help->popup(pos() + QPoint(69, 56)); }},
+        {"setting", [this, &source] { pm_setting->popup(belowObject(source)); }},
+        {"help_button", [this, &source] { pm_help->popup(belowObject(source)); }},
         {"quit", [this] { close(); }},
+        {"minimize", [this] { showMinimized(); }},
         {"web", [this] { webSiteCommand(); }},
     };
     for (const auto &[commandName, run] : commands) {
@@ -438,6 +452,13 @@ void Tfm_main::Skin1Click(components::ISkinObject &source)
             return;
         }
     }
+}
+
+// The screen point under the object's bottom-left corner. Mapped through the
+// window, as a Wayland window does not know where it stands on the screen.
+QPoint Tfm_main::belowObject(components::ISkinObject &object) const
+{
+    return mapToGlobal(object.Bounds().bottomLeft().toPoint());
 }
 
 void Tfm_main::NormalizeClick()
@@ -492,7 +513,10 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
     engine::markJobStarted(kind);
     showOverlays(jobStartOverlays(kind));
     activateWindow();
-    setFocus();
+    // Focus already inside the window stays there: a keyboard user's ring
+    // stays on the button just pressed, a Tab or two from Stop.
+    if (!isAncestorOf(focusWidget()))
+        setFocus();
     QStringList paths;
     for (const engine::ListRow &row : rows)
         paths << row.fullPath;

@@ -122,6 +122,7 @@ private:
     void onWorkerFinished();
     QPointer<QThread> &workerOf(engine::JobKind kind);
     void openModal(QDialog *dialog);
+    QPoint belowObject(components::ISkinObject &object) const;
 
     std::unique_ptr<components::IAudioFile> AudioFileRead;
     std::unique_ptr<components::IAudioFile> AudioFileWrite;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+#include <functional>
 
 namespace {
 
@@ -17,84 +18,85 @@ QMenu::separator { height: 1px; margin: 2px 0px 2px 30px; background: rgb(132, 1
 QMenu::icon { padding-left: 5px; }
 )";
 
-QPixmap blankPicture()
+// A 16-pixel picture, drawn again for screens at 150 % and 200 % so that it
+// stays sharp there.
+QIcon picture(const std::function<void(QPainter &)> &draw)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
+    QIcon icon;
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        QPixmap pixmap(QSize(16, 16) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QIcon swatch(const QColor &color)
 {
-    QPixmap pixmap = blankPicture();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(color.darker(160));
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
-    p.drawLine(QPointF(4, 5), QPointF(9, 5));
-    return QIcon(pixmap);
+    return picture([color](QPainter &p) {
+        p.setPen(color.darker(160));
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+        p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
+        p.drawLine(QPointF(4, 5), QPointF(9, 5));
+    });
 }
 
 QIcon skinsPicture()
 {
-    QPixmap pixmap = blankPicture();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colors[] = {QColor(200, 40, 40), QColor(40, 160, 60), QColor(40, 90, 200)};
-    for (int i = 0; i < 3; ++i) {
-        p.setPen(colors[i].darker(150));
-        p.setBrush(colors[i]);
-        p.drawEllipse(QRectF(1 + i * 3.5, 1 + i * 3.5, 8, 8));
-    }
-    return QIcon(pixmap);
+    return picture([](QPainter &p) {
+        const QColor colors[] = {QColor(200, 40, 40), QColor(40, 160, 60), QColor(40, 90, 200)};
+        for (int i = 0; i < 3; ++i) {
+            p.setPen(colors[i].darker(150));
+            p.setBrush(colors[i]);
+            p.drawEllipse(QRectF(1 + i * 3.5, 1 + i * 3.5, 8, 8));
+        }
+    });
 }
 
 QIcon wavePicture()
 {
-    QPixmap pixmap = blankPicture();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath wave;
-    for (int x = 0; x <= 14; ++x) {
-        const QPointF point(1 + x, 8 - 6 * qSin(x * M_PI / 3.5) * (1 - x / 20.0));
-        x == 0 ? wave.moveTo(point) : wave.lineTo(point);
-    }
-    p.setPen(QPen(QColor(0, 90, 170), 1.6));
-    p.drawPath(wave);
-    return QIcon(pixmap);
+    return picture([](QPainter &p) {
+        QPainterPath wave;
+        for (int x = 0; x <= 14; ++x) {
+            const QPointF point(1 + x, 8 - 6 * qSin(x * M_PI / 3.5) * (1 - x / 20.0));
+            x == 0 ? wave.moveTo(point) : wave.lineTo(point);
+        }
+        p.setPen(QPen(QColor(0, 90, 170), 1.6));
+        p.drawPath(wave);
+    });
 }
 
 QIcon contentsPicture()
 {
-    QPixmap pixmap = blankPicture();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0, 60, 150));
-    p.setBrush(QColor(60, 120, 210));
-    p.drawEllipse(QRectF(1, 1, 14, 14));
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPixelSize(11);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
-    return QIcon(pixmap);
+    return picture([](QPainter &p) {
+        p.setPen(QColor(0, 60, 150));
+        p.setBrush(QColor(60, 120, 210));
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+    });
 }
 
 QIcon globePicture()
 {
-    QPixmap pixmap = blankPicture();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 110, 60), 1.2));
-    p.setBrush(QColor(150, 210, 240));
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(5, 1.5, 6, 13));
-    p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
-    return QIcon(pixmap);
+    return picture([](QPainter &p) {
+        p.setPen(QPen(QColor(0, 110, 60), 1.2));
+        p.setBrush(QColor(150, 210, 240));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(5, 1.5, 6, 13));
+        p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+    });
 }
 
 } // namespace

@@ -112,14 +112,12 @@ void BlockPipeline::normalize(components::SampleBlock &block)
 }
 
 // No question once a stop is requested: the block goes on as if answered Yes.
+// After No the caller closes both files: it keeps or drops the output.
 bool BlockPipeline::carryOn(bool failed, const char *question)
 {
     if (!failed || hooks_.stopRequested())
         return true;
-    if (context_.host->askYesNo(QString::fromLatin1(question), QStringLiteral("ERROR!")))
-        return true;
-    closeBoth();
-    return false;
+    return context_.host->askYesNo(QString::fromLatin1(question), QStringLiteral("ERROR!"));
 }
 
 // A stopped file's bar belongs to Stop, which has zeroed it.

@@ -9,7 +9,7 @@
 // How one file's blocks ended.
 enum class PipelineEnd {
     Done,     // every frame moved, or the reader gave an empty block
-    Declined, // the user answered No to a read or write question; both files closed
+    Declined, // the user answered No to a read or write question; both files left open
     Stopped,  // the stop request was seen
 };
 

@@ -84,6 +84,7 @@ private:
     RowEnd convertRow(int row);
     RowEnd convertFile(int row, const QString &source, const QString &outputPath);
     std::optional<RowEnd> refuseOutput(int row, const QString &source, const QString &outputPath);
+    RowEnd moveAudio(int row, const QString &source, const QString &outputPath);
     settings::LoudnessChoice loudnessChoice() const;
     std::optional<engine::LoudnessGain> measureLoudness(int row, const QString &source,
                                                         const settings::LoudnessChoice &choice);
@@ -92,6 +93,9 @@ private:
     void endBatch();
     // False when the writer could not finish and store the output.
     bool closeBoth();
+    // A failed row's output: over an earlier file it is dropped, so that file
+    // stays as it was; else it stays, showing how far it got.
+    void endFailedOutput();
     // Row states stay Stop's once it was requested.
     void setRowState(int row, const QString &state);
     // "failed", with the message shown for the row as its reason.
@@ -108,6 +112,7 @@ private:
     JobSettings settings_;
     int rows_ = 0;
     RowEnd end_ = RowEnd::Next;
+    bool replacesFile_ = false; // the current output's name holds an earlier file
 };
 
 void JobWorker::Batch::run()
@@ -130,7 +135,7 @@ void JobWorker::Batch::failAfterThrow(const QString &what)
     if (CurrentIndex.load() < rows_)
         failRow(CurrentIndex.load(), QStringLiteral("An audio component failed: ") + what);
     try {
-        closeBoth();
+        endFailedOutput();
     } catch (...) {
     }
 }
@@ -208,6 +213,7 @@ std::optional<RowEnd> JobWorker::Batch::refuseOutput(int row, const QString &sou
             reader_.CloseFile();
             return RowEnd::Next;
         }
+        replacesFile_ = true;
         if (platform::isReadOnly(outputPath))
             platform::clearReadOnly(outputPath);
     }
@@ -220,6 +226,7 @@ std::optional<RowEnd> JobWorker::Batch::refuseOutput(int row, const QString &sou
 
 RowEnd JobWorker::Batch::convertFile(int row, const QString &source, const QString &outputPath)
 {
+    replacesFile_ = false;
     if (const auto refused = refuseOutput(row, source, outputPath))
         return *refused;
     setRowState(row, engine::StateConverting);
@@ -234,8 +241,19 @@ RowEnd JobWorker::Batch::convertFile(int row, const QString &source, const QStri
         failRow(row, memo_.lastMessage());
         return RowEnd::Unsupported;
     }
-    writer_.SetInputFormat(reader_.OutFrequency(), reader_.OutChannels());
+    return moveAudio(row, source, outputPath);
+}
 
+// From the created output's input format to the row's end.
+RowEnd JobWorker::Batch::moveAudio(int row, const QString &source, const QString &outputPath)
+{
+    writer_.SetInputFormat(reader_.OutFrequency(), reader_.OutChannels());
+    if (writer_.ErrorCode() != 0) {
+        // The writer cannot take this audio, so no output of it can be made.
+        reader_.CloseFile();
+        writer_.AbandonFile();
+        return finishFile(row, outputPath, PipelineEnd::Done, false);
+    }
     BlockPipeline pipeline(w_.context_, settings_,
                            {[this] { return w_.stopRequested(); }, [this] { return w_.normalizeThisBlock(ini_); }});
     // The job's rule says whether the file is normalised; the mode says how.
@@ -252,6 +270,11 @@ RowEnd JobWorker::Batch::convertFile(int row, const QString &source, const QStri
         pipeline.useConstantGain(decibels);
     }
     const PipelineEnd end = pipeline.run(isWmaSource(source));
+    // A stop has closed both files itself, leaving the shorter output.
+    if (end == PipelineEnd::Declined && !w_.stopRequested()) {
+        endFailedOutput();
+        return finishFile(row, outputPath, end, false);
+    }
     const bool stored = closeBoth() && !pipeline.outputLost();
     return finishFile(row, outputPath, end, stored);
 }
@@ -340,6 +363,15 @@ bool JobWorker::Batch::closeBoth()
     reader_.CloseFile();
     writer_.CloseFile();
     return writer_.ErrorCode() == 0;
+}
+
+void JobWorker::Batch::endFailedOutput()
+{
+    reader_.CloseFile();
+    if (replacesFile_)
+        writer_.AbandonFile();
+    else
+        writer_.CloseFile();
 }
 
 void JobWorker::Batch::setRowState(int row, const QString &state)

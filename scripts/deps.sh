@@ -5,11 +5,15 @@ set -euo pipefail
 what=${1:-run}
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev
       libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-      libmp3lame-dev libtag1-dev libebur128-dev xdg-utils)
+      libmp3lame-dev libtag1-dev libebur128-dev xdg-utils qt6-wayland)
 if [ "$what" = test ]; then
   # ffmpeg and lame make the synthetic test media and decode outputs independently.
   # desktop-file-utils checks the installed menu entry.
-  pkgs+=(libgtest-dev libgmock-dev ffmpeg lame xvfb xauth time desktop-file-utils)
+  # weston runs the window under a real Wayland compositor (nested in Xvfb,
+  # whose pointer XTest drives); at-spi2-core,
+  # python3-pyatspi and dbus read the window as a screen reader does.
+  pkgs+=(libgtest-dev libgmock-dev ffmpeg lame xvfb xauth time desktop-file-utils
+         weston libxtst-dev at-spi2-core python3-pyatspi dbus)
 fi
 if [ "$what" = fuzz ]; then
   # Only scripts/fuzz.sh builds with clang; the product builds with g++.

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -67,12 +68,41 @@ QHBoxLayout *row(int indent, std::initializer_list<QWidget *> widgets)
     return layout;
 }
 
+void collectTabStops(const QLayout &layout, QWidgetList &stops)
+{
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem *item = layout.itemAt(i);
+        if (const QLayout *inner = item->layout()) {
+            collectTabStops(*inner, stops);
+            continue;
+        }
+        QWidget *widget = item->widget();
+        if (!widget)
+            continue;
+        if (widget->focusPolicy() & Qt::TabFocus)
+            stops << widget;
+        if (const QLayout *own = widget->layout())
+            collectTabStops(*own, stops);
+    }
+}
+
 void centreIn(QWidget *window, const QRect &area)
 {
     window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), area));
 }
 
 } // namespace
+
+void tabOrderFromLayout(QWidget *window)
+{
+    QWidgetList stops;
+    if (const QLayout *layout = window->layout())
+        collectTabStops(*layout, stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+    if (!stops.isEmpty())
+        stops.first()->setFocus();
+}
 
 void centreOnScreen(QWidget *window)
 {

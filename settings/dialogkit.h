@@ -20,6 +20,11 @@ QFont dialogFont();
 QSpinBox *makeUpDown(int minimum, int maximum, int value, QWidget *parent);
 QLineEdit *upDownEdit(QSpinBox *upDown);
 
+// Tab walks the window's controls in the order of its layout, top to
+// bottom (a row of a box or grid left to right), and the window opens with
+// the first of them in focus.
+void tabOrderFromLayout(QWidget *window);
+
 // Centres a window on the screen it is shown on.
 void centreOnScreen(QWidget *window);
 // Centres a window over its owner, or on the screen when it has none.

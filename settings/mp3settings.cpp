@@ -82,6 +82,7 @@ Tfm_mp3settings::Tfm_mp3settings(QWidget *parent)
     layout->addWidget(suiGroupBox1);
     layout->addStretch();
     layout->addLayout(buttons);
+    settings::tabOrderFromLayout(this);
 
     connectRules();
     suiTbr_bitrateChange();

@@ -59,6 +59,7 @@ Tfm_wavsettings::Tfm_wavsettings(QWidget *parent)
     layout->addWidget(suiGroupBox2);
     layout->addStretch();
     layout->addLayout(buttons);
+    settings::tabOrderFromLayout(this);
 
     connect(suibtn_wavdir, &QPushButton::clicked, this, &Tfm_wavsettings::suibtn_wavdirClick);
     connect(suibtn_select_dir, &QPushButton::clicked, this, &Tfm_wavsettings::suibtn_select_dirClick);

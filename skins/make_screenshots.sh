@@ -13,3 +13,5 @@ done
 # A running to-MP3 job: its button pressed, the other two greyed out, Stop usable.
 shot skins/skin1.skn "$out/skin1-tomp3-running.png" \
   tomp3_click=1 normalize_disable=1 towav_disable=1 stop_disable=0
+# At 200 %: drawn at the screen's resolution, 910 x 682 pixels.
+QT_SCALE_FACTOR=2 shot skins/skin1.skn "$out/skin1-200.png"

@@ -28,6 +28,13 @@ SKINS = [
 LIST = (15, 65, 427, 209)
 PROGRESS = (16, 274, 426, 12)
 
+# What each button is called for screen readers and in its tooltip.
+TITLES = {
+    "setting": "Settings", "help_button": "Help", "normalize": "Normalize MP3",
+    "towav": "To WAV", "tomp3": "To MP3", "stop": "Stop", "help": "Help contents",
+    "web": "Web site", "minimize": "Minimize", "quit": "Quit",
+}
+
 # Buttons: id, x, y, width, height, label.
 MENU_Y, MENU_H = 34, 22
 MENU_BUTTONS = [
@@ -42,7 +49,7 @@ JOB_BUTTONS = [
     ("stop", 350, JOB_Y, 92, JOB_H, "Stop"),
 ]
 ICON_Y, ICON_SIZE = 5, 22
-ICON_BUTTONS = [("help", 371), ("web", 397), ("quit", 423)]
+ICON_BUTTONS = [("help", 345), ("web", 371), ("minimize", 397), ("quit", 423)]
 OVERLAYS = [  # id, button it covers, look, shown when the file opens
     ("normalize_click", "normalize", "pressed", False),
     ("normalize_disable", "normalize", "disabled", False),
@@ -168,8 +175,12 @@ def logo(p):
             f'stroke="{p["button_edge"]}"/>' + lines)
 
 
+def title(bid):
+    return f'<title>{TITLES[bid]}</title>'
+
+
 def menu_button(p, bid, x, y, w, h, text):
-    return (f'<g id="{bid}">'
+    return (f'<g id="{bid}">{title(bid)}'
             f'<rect x="{x + 0.5}" y="{y + 0.5}" width="{w - 1}" height="{h - 1}" rx="3" '
             f'fill="url(#menu)" stroke="{p["edge"]}"/>'
             + label(x, y, w, h, text, p["menu_label"], 11, "normal") + '</g>')
@@ -208,10 +219,11 @@ def icon_button(p, bid, x):
                f'<ellipse cx="{cx}" cy="{cy}" rx="3" ry="7" {line()}/>'
                f'<path d="M{cx - 7} {cy}H{cx + 7}M{cx - 6} {cy - 3.5}H{cx + 6}'
                f'M{cx - 6} {cy + 3.5}H{cx + 6}" {line(1.1)}/>',
+        "minimize": f'<path d="M{cx - 5} {cy + 4}H{cx + 5}" {line(2)}/>',
         "quit": f'<path d="M{cx - 5} {cy - 5}L{cx + 5} {cy + 5}M{cx + 5} {cy - 5}L{cx - 5} {cy + 5}" '
                 f'{line(2)}/>',
     }[bid]
-    return (f'<g id="{bid}"><rect x="{x + 0.5}" y="{y + 0.5}" width="{s - 1}" height="{s - 1}" '
+    return (f'<g id="{bid}">{title(bid)}<rect x="{x + 0.5}" y="{y + 0.5}" width="{s - 1}" height="{s - 1}" '
             f'rx="4" fill="{p["icon_fill"]}" stroke="{p["edge"]}"/>{glyph}</g>')
 
 
@@ -221,7 +233,7 @@ def skin(name, body, accent):
     items = [backdrop(p)]
     items += [menu_button(p, *b) for b in MENU_BUTTONS]
     items += [icon_button(p, bid, x) for bid, x in ICON_BUTTONS]
-    items += [f'<g id="{b[0]}">{job_button(p, *b)}</g>' for b in JOB_BUTTONS]
+    items += [f'<g id="{b[0]}">{title(b[0])}{job_button(p, *b)}</g>' for b in JOB_BUTTONS]
     for oid, button, look, shown in OVERLAYS:
         hidden = "" if shown else ' display="none"'
         items.append(f'<g id="{oid}"{hidden}>{job_button(p, *jobs[button], look=look)}</g>')

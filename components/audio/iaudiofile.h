@@ -41,6 +41,9 @@ public:
     virtual void OpenFile(const QString &fileName, int mode, int flags) = 0;
     // Closes whatever is open (a writer finishes its file); nothing open: no-op.
     virtual void CloseFile() = 0;
+    // Closes like CloseFile, but a writer drops its file unstored: a file that
+    // stood under the output's name stays as it was.
+    virtual void AbandonFile() = 0;
     // Creates an output whose kind follows the name's ending: ".wav" or ".mp3".
     virtual void CreateFile(const QString &fileName, int mode) = 0;
     virtual void WriteBlock(SampleBlock &block) = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 namespace components {
@@ -8,6 +9,9 @@ namespace components {
 struct SampleBlock {
     std::vector<float> samples;
     int channels = 0; // of the samples; what the transform works per frame with
+    // The speaker of each channel in order, as bits of a WAVE channel mask
+    // (the low bits of FFmpeg's native layouts are the same); 0 when unknown.
+    std::uint64_t channelMask = 0;
 
     // Element count (upper bound + 1), as the pipeline counts it.
     int elementCount() const { return int(samples.size()); }

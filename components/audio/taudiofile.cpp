@@ -23,6 +23,14 @@ void TAudioFile::CloseFile()
     error_ = stored ? 0 : Failed;
 }
 
+void TAudioFile::AbandonFile()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    reader_.close();
+    writer_.abandon();
+    error_ = 0;
+}
+
 void TAudioFile::CreateFile(const QString &fileName, int)
 {
     std::lock_guard<std::mutex> lock(lock_);

@@ -14,6 +14,7 @@ class TAudioFile : public IAudioFile {
 public:
     void OpenFile(const QString &fileName, int mode, int flags) override;
     void CloseFile() override;
+    void AbandonFile() override;
     void CreateFile(const QString &fileName, int mode) override;
     void WriteBlock(SampleBlock &block) override;
     SampleBlock ReadBlock(int frames) override;

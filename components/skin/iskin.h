@@ -1,4 +1,6 @@
 #pragma once
+#include <QHash>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,6 +18,9 @@ public:
     // -1 shows the object, 0 hides it. An object of a form that has since
     // been replaced or removed ignores the call.
     virtual void Visible(short visible) = 0;
+    // Where the object lies in its window, in the window's (logical) pixels;
+    // empty when it draws nothing or its form is gone.
+    virtual QRectF Bounds() = 0;
 };
 
 // The skin form applied to a window.
@@ -43,6 +48,10 @@ public:
     virtual std::shared_ptr<ISkinWindowObject> GetSkinObject(QWidget *window) = 0;
     // Called on the window thread with the topmost visible object clicked.
     virtual void setOnClick(ClickHandler handler) = 0;
+    // Names, by object name, for the buttons of forms applied from now on
+    // whose skin file gives them no title. Titled objects are the buttons
+    // that screen readers, the keyboard and tooltips know.
+    virtual void setObjectTitles(const QHash<QString, QString> &titles) = 0;
 };
 
 // The real skin engine (Qt SVG).

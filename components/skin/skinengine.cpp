@@ -26,7 +26,7 @@ void TSkin::ApplySkin(QWidget *window, const QString &formName)
     const std::optional<FormDocument> document = skin_->form(formName);
     if (!document)
         return;
-    if (auto form = SkinForm::apply(window, *document, onClick_))
+    if (auto form = SkinForm::apply(window, *document, onClick_, titles_))
         applied_.push_back({window, std::move(form)});
 }
 
@@ -48,6 +48,11 @@ std::shared_ptr<ISkinWindowObject> TSkin::GetSkinObject(QWidget *window)
 void TSkin::setOnClick(ClickHandler handler)
 {
     *onClick_ = std::move(handler);
+}
+
+void TSkin::setObjectTitles(const QHash<QString, QString> &titles)
+{
+    titles_ = titles;
 }
 
 std::vector<TSkin::Applied>::iterator TSkin::find(QWidget *window)

@@ -23,6 +23,7 @@ public:
     void RemoveSkin(QWidget *window) override;
     std::shared_ptr<ISkinWindowObject> GetSkinObject(QWidget *window) override;
     void setOnClick(ClickHandler handler) override;
+    void setObjectTitles(const QHash<QString, QString> &titles) override;
 
 private:
     struct Applied {
@@ -35,6 +36,7 @@ private:
     std::optional<SkinFile> skin_;
     std::vector<Applied> applied_;
     std::shared_ptr<ClickHandler> onClick_;
+    QHash<QString, QString> titles_;
 };
 
 } // namespace components

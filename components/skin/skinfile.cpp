@@ -164,6 +164,7 @@ private:
             writePart(id, attributes);
         else
             writer_.writeAttributes(attributes);
+        readingTitle_ = isPartTitle(element);
         if (formDepth_ == kNoForm && element == u"g" && !formName_.isEmpty() && id == formName_)
             formDepth_ = depth_;
         return true;
@@ -173,7 +174,7 @@ private:
     {
         bool hidden = false;
         QXmlStreamAttributes kept = unhidden(attributes, &hidden);
-        FormPart part{id, id, !hidden};
+        FormPart part{id, id, !hidden, attributes.value(QLatin1String("aria-label")).toString().simplified()};
         if (id.isEmpty()) {
             part.renderId = idPrefix_ + QString::number(parts_.size());
             kept.append(QStringLiteral("id"), part.renderId);
@@ -182,8 +183,20 @@ private:
         parts_.push_back(part);
     }
 
+    // The first <title> directly inside a part names it.
+    bool isPartTitle(QStringView element)
+    {
+        if (element != u"title" || formDepth_ == kNoForm || formDone_ || depth_ != formDepth_ + 2
+            || titledParts_ == parts_.size())
+            return false;
+        titledParts_ = parts_.size();
+        parts_.back().title.clear();
+        return true;
+    }
+
     void endElement()
     {
+        readingTitle_ = false;
         if (depth_ == formDepth_)
             formDone_ = true;
         --depth_;
@@ -196,6 +209,8 @@ private:
         if (!elements_.empty() && elements_.back() == QLatin1String("style")
             && !stylesheetIsLocal(reader.text()))
             return false;
+        if (readingTitle_)
+            parts_.back().title = (parts_.back().title + reader.text().toString()).simplified();
         if (reader.isCDATA())
             writer_.writeCDATA(reader.text().toString());
         else
@@ -210,6 +225,8 @@ private:
     std::vector<QString> elements_;
     std::vector<FormPart> parts_;
     QSet<QString> ids_;
+    size_t titledParts_ = 0; // parts up to this count have had their <title> read
+    bool readingTitle_ = false;
     int depth_ = 0;
     int formDepth_ = kNoForm;
     bool formDone_ = false;

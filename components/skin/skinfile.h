@@ -13,6 +13,9 @@ struct FormPart {
     QString renderId; // the id the renderer knows the part by
     QString name;     // the object's name, empty for decoration
     bool visible = true;
+    // What the object is called for people: its <title> child, else its
+    // aria-label attribute; empty when the file gives neither.
+    QString title;
 };
 
 // A form ready to render: the document with every part addressable by id and

@@ -23,18 +23,46 @@ protected:
         for (QMenu *menu : {window->pm_setting, window->pm_help})
             if (menu->isVisible())
                 list << QStringLiteral("menu %1 at %2,%3").arg(menu->objectName()).arg(menu->x() - window->x()).arg(menu->y() - window->y());
+        if (window->isMinimized())
+            list << QStringLiteral("minimized");
         return list;
     }
+
+    void TearDown() override
+    {
+        window->pm_setting->close();
+        window->pm_help->close();
+        WindowTest::TearDown();
+    }
 };
+
+// Where the shipped skins put the two menu buttons.
+QRectF shippedBounds(const QString &name)
+{
+    if (name == QLatin1String("setting"))
+        return {15, 34, 52, 22};
+    return name == QLatin1String("help_button") ? QRectF(69, 34, 40, 22) : QRectF();
+}
 
 TEST_P(Dispatch, ButtonNameRunsItsCommandOnly)
 {
     window->move(100, 80);
     window->show();
-    skin->click(QString::fromLatin1(GetParam().first));
+    const QString name = QString::fromLatin1(GetParam().first);
+    skin->click(name, shippedBounds(name));
     EXPECT_EQ(effects().join(QLatin1Char(';')), GetParam().second);
-    window->pm_setting->close();
-    window->pm_help->close();
+    // Every command has a name for screen readers and tooltips.
+    EXPECT_EQ(skin->titles.value(name).isEmpty(), GetParam().second.isEmpty() && name != QLatin1String("stop"));
+}
+
+using MenuPlace = Dispatch;
+
+TEST_F(MenuPlace, MenusOpenUnderTheirButtonsWhereverTheSkinPutsThem)
+{
+    window->move(100, 80);
+    window->show();
+    skin->click(QStringLiteral("help_button"), QRectF(300, 200, 40, 20));
+    EXPECT_EQ(effects(), QStringList{QStringLiteral("menu pm_help at 300,220")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"setting", QStringLiteral("menu pm_setting at 15,56")},
                       std::pair{"help_button", QStringLiteral("menu pm_help at 69,56")},
                       std::pair{"quit", QStringLiteral("box Are you sure to quit?")},
+                      std::pair{"minimize", QStringLiteral("minimized")},
                       std::pair{"web", QStringLiteral("launch explorer ") + HomePageAddress + QStringLiteral(" 5")},
                       // No job runs: stop has nothing to stop.
                       std::pair{"stop", QString()}, std::pair{"towav_disable", QString()},

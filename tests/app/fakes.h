@@ -47,6 +47,11 @@ public:
         return int(calls.count(QStringLiteral("CloseFile")));
     }
 
+    void AbandonFile() override
+    {
+        QMutexLocker lock(&mutex_);
+        calls << QStringLiteral("AbandonFile");
+    }
     void CreateFile(const QString &, int) override {}
     void WriteBlock(components::SampleBlock &) override {}
     components::SampleBlock ReadBlock(int) override { return {}; }
@@ -83,8 +88,12 @@ using VisibilityLog = QStringList;
 
 class FakeSkinObject : public components::ISkinObject {
 public:
-    FakeSkinObject(QString name, VisibilityLog *log) : name_(std::move(name)), log_(log) {}
+    FakeSkinObject(QString name, VisibilityLog *log, QRectF bounds = {})
+        : name_(std::move(name)), log_(log), bounds_(bounds)
+    {
+    }
     QString Name() override { return name_; }
+    QRectF Bounds() override { return bounds_; }
     void Visible(short visible) override
     {
         if (log_)
@@ -94,6 +103,7 @@ public:
 private:
     QString name_;
     VisibilityLog *log_;
+    QRectF bounds_;
 };
 
 // A skin engine whose files all hold the form, unless named in invalidFiles.
@@ -131,12 +141,16 @@ public:
     }
     std::shared_ptr<components::ISkinObject> ObjectAt(const QPoint &) override { return nullptr; }
     void setOnClick(ClickHandler handler) override { onClick_ = std::move(handler); }
+    void setObjectTitles(const QHash<QString, QString> &given) override { titles = given; }
 
-    void click(const QString &name)
+    // A click on an object lying at bounds in the window.
+    void click(const QString &name, QRectF bounds = {})
     {
-        FakeSkinObject source(name, nullptr);
+        FakeSkinObject source(name, nullptr, bounds);
         onClick_(source);
     }
+
+    QHash<QString, QString> titles;
 
 private:
     QString loaded_;

@@ -4,6 +4,8 @@
 #include "platform/paths.h"
 #include "tests/app/window_fixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QProgressBar>
@@ -84,6 +86,43 @@ TEST_F(WindowLayout, ARightClickOnTheSkinOpensTheRightMenu)
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, QPoint(200, 20));
     EXPECT_TRUE(QTest::qWaitFor([this] { return window->pm_right->isVisible(); }));
     window->pm_right->close();
+}
+
+TEST_F(WindowLayout, TabLeadsFromTheListThroughTheSkinButtonsAndEnterPresses)
+{
+    realSkin = true;
+    build();
+    files->choices.push_back({QStringLiteral(SONVERA_BINARY_DIR "/skins/skin1.skn")});
+    action(QStringLiteral("Others1"))->trigger();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->suilv_main->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->suilv_main, Qt::Key_Tab);
+    QWidget *skinView = QApplication::focusWidget();
+    ASSERT_NE(skinView, window->suilv_main);
+    const auto ringed = [skinView] {
+        const QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(skinView)->focusChild();
+        return focused ? focused->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(ringed(), QStringLiteral("Help contents"));
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(skinView, Qt::Key_Tab);
+    ASSERT_EQ(ringed(), QStringLiteral("To WAV"));
+    files->choices.push_back({source(QStringLiteral("a.mp3"))});
+    QTest::keyClick(skinView, Qt::Key_Return);
+    ASSERT_EQ(workers->created.size(), 1u);
+    EXPECT_TRUE(files->filters.last().contains(QStringLiteral("*.mp3")));
+    // The ring stays where it was; Stop is two buttons on.
+    EXPECT_EQ(QApplication::focusWidget(), skinView);
+    QTest::keyClick(skinView, Qt::Key_Tab);
+    QTest::keyClick(skinView, Qt::Key_Tab);
+    ASSERT_EQ(ringed(), QStringLiteral("Stop"));
+    QTest::keyClick(skinView, Qt::Key_Space);
+    EXPECT_EQ(rowText(0, 5), QStringLiteral("stopped"));
+    // Past Stop, the list again.
+    QTest::keyClick(skinView, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->suilv_main);
 }
 
 using Closing = WindowTest;

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -91,6 +92,62 @@ TEST_P(DialogLayout, ShowsEveryCaptionWholeWithoutOverlap)
         EXPECT_TRUE(dialog->grab().save(QDir(shots).filePath(QString::fromLatin1(GetParam().name) + ".png")));
     }
 }
+
+// A control as a person sees it: its kind and caption.
+QString describe(const QWidget *w)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(w);
+    return QString::fromLatin1(w->metaObject()->className()) + (button ? QStringLiteral(" ") + button->text() : QString());
+}
+
+struct TabCase {
+    const char *name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    QStringList order;
+};
+
+void PrintTo(const TabCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DialogTabs : public ::testing::TestWithParam<TabCase> {};
+
+// The dialog opens on its first control and Tab walks the controls in the
+// order of the layout, top to bottom, OK and Cancel last, then round again.
+TEST_P(DialogTabs, FollowTheLayoutTopToBottom)
+{
+    TempConfig config;
+    const auto dialog = GetParam().make();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QStringList order;
+    for (int i = 0; i <= GetParam().order.size(); ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        // A spin box's edit stands for the spin box.
+        order << describe(focused->focusProxy() ? focused->focusProxy() : (qobject_cast<QSpinBox *>(focused->parentWidget()) ? focused->parentWidget() : focused));
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order.join(QStringLiteral(" | ")).toStdString(),
+              (GetParam().order + GetParam().order.mid(0, 1)).join(QStringLiteral(" | ")).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, DialogTabs,
+    ::testing::Values(
+        TabCase{"mp3settings", [] { return std::make_unique<Tfm_mp3settings>(); },
+                // Of a group of radio buttons, Tab visits the chosen one.
+                {"QRadioButton Encode with high quality (reduce speed)", "QSlider", "QComboBox", "QComboBox", "QLineEdit",
+                 "QPushButton Select directory", "QCheckBox Normalize To:", "QSpinBox",
+                 "QCheckBox Enable Fade  In/Out", "QSpinBox", "QSpinBox", "QPushButton OK",
+                 "QPushButton Default", "QPushButton Cancel"}},
+        TabCase{"wavsettings", [] { return std::make_unique<Tfm_wavsettings>(); },
+                {"QLineEdit", "QPushButton Select directory", "QRadioButton Decode MP3s to CD quality(for burn Audio CD)",
+                 "QCheckBox Normalize To:  ", "QSpinBox", "QCheckBox Enable Fade In/Out", "QSpinBox", "QSpinBox",
+                 "QPushButton OK", "QPushButton Cancel"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogLayout,

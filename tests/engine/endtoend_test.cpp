@@ -215,6 +215,119 @@ TEST_F(EndToEnd, SettingsSavedBetweenFilesTakeEffect)
     EXPECT_EQ(second.at("channels"), "1");
 }
 
+// 5.1 sources of each kind through each job that takes them: CD quality and
+// MP3 get a mix down (stereo, or mono when the mode says so) that does not
+// clip; "suited" keeps the six channels, their speakers and their order.
+struct Multichannel {
+    const char *name;
+    engine::JobKind kind;
+    const char *setting; // WavOption/Format, or Mp3Option/mode
+    int channels;
+    const char *rate;
+    const char *layout; // as ffprobe names it
+};
+
+void PrintTo(const Multichannel &c, std::ostream *os)
+{
+    *os << c.name << ' ' << c.setting;
+}
+
+class MultichannelSources : public EndToEnd, public ::testing::WithParamInterface<Multichannel> {};
+
+TEST_P(MultichannelSources, ConvertWithEveryChannelAccountedFor)
+{
+    const Multichannel c = GetParam();
+    if (c.kind == engine::JobKind::ToWav)
+        write("WavOption", "Format", QLatin1String(c.setting));
+    else
+        write("Mp3Option", "mode", QLatin1String(c.setting));
+    const QString source = testMedia(QStringLiteral("hostile files/") + QLatin1String(c.name));
+    run(c.kind, {source});
+    const QString converted = output(QStringLiteral("ch51") + (c.kind == engine::JobKind::ToWav ? ".wav" : ".mp3"));
+
+    EXPECT_EQ(host.states.at(0), "finish");
+    EXPECT_TRUE(log.with("ask ").empty());
+    EXPECT_TRUE(log.with("message ").empty());
+    const auto fields = probe(converted);
+    EXPECT_EQ(fields.at("channels"), QString::number(c.channels));
+    EXPECT_EQ(fields.at("sample_rate"), QLatin1String(c.rate));
+    if (c.layout) { // a plain two-channel WAV header names no layout
+        EXPECT_EQ(fields.at("channel_layout"), QLatin1String(c.layout));
+    }
+    EXPECT_NEAR(decodedSeconds(converted), decodedSeconds(source), 0.05);
+    for (int channel = 0; channel < c.channels; ++channel) {
+        SCOPED_TRACE(channel);
+        const std::vector<short> samples = decodeChannel(converted, channel);
+        const double level = peak(samples, 0, samples.size());
+        EXPECT_GT(level, 0.2);
+        if (c.kind == engine::JobKind::ToWav) {
+            EXPECT_LT(level, 0.995) << "clipped";
+        }
+        // Kept channels keep their order and level (the LFE tone is quieter).
+        if (c.channels == 6) {
+            const std::vector<short> original = decodeChannel(source, channel);
+            EXPECT_NEAR(level, peak(original, 0, original.size()), 0.02);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MultichannelSources,
+    ::testing::Values(Multichannel{"ch51.ogg", engine::JobKind::ToWav, "CD quality", 2, "44100", nullptr},
+                      Multichannel{"ch51.ogg", engine::JobKind::ToWav, "suited", 6, "48000", "5.1"},
+                      Multichannel{"ch51.wma", engine::JobKind::ToWav, "CD quality", 2, "44100", nullptr},
+                      Multichannel{"ch51.wma", engine::JobKind::ToWav, "suited", 6, "48000", "5.1(side)"},
+                      Multichannel{"ch51.wav", engine::JobKind::ToMp3, "1", 2, "44100", "stereo"},
+                      Multichannel{"ch51.wav", engine::JobKind::ToMp3, "0", 1, "44100", "mono"}),
+    [](const auto &info) {
+        return QString::fromLatin1(info.param.name).replace(QLatin1Char('.'), QLatin1Char('_')).toStdString()
+               + (info.param.setting[0] == 'C' ? "_cd" : info.param.setting[0] == 's' ? "_suited"
+                  : info.param.setting[0] == '0' ? "_mono" : "_stereo");
+    });
+
+// More channels than the writer takes: the row fails with the job's create
+// message at once, instead of a question per block and a "finish" for a file
+// without the audio.
+TEST_F(EndToEnd, TooManyChannelsFailTheRowWithoutAnOutput)
+{
+    run(engine::JobKind::ToMp3, {testMedia(QStringLiteral("ch10.wav"))});
+    const QString mp3 = output(QStringLiteral("ch10.mp3"));
+    EXPECT_EQ(host.states.at(0), "failed");
+    EXPECT_EQ(log.with("message "), std::vector<std::string>{"ERROR!|Failed to open file" + mp3.toStdString()});
+    EXPECT_TRUE(log.with("ask ").empty());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Yes to overwrite, then No to the damage question: the row fails and the
+// earlier output stays byte for byte, no temporary file left beside it. With
+// no earlier file the partial output (here the header alone: the damage is
+// found in the first block) stays, to show how far it got.
+TEST_F(EndToEnd, AFailedRowKeepsTheEarlierOutput)
+{
+    const QString wav = output(QStringLiteral("truncated.wav"));
+    const QString earlier = testMedia(QStringLiteral("stereo44.wav"));
+    ASSERT_TRUE(QFile::copy(earlier, wav));
+    host.answers = {true, false};
+    run(engine::JobKind::ToWav, {testMedia(QStringLiteral("truncated.mp3"))});
+    EXPECT_EQ(log.with("ask "), (std::vector<std::string>{"ERROR|" + wav.toStdString() + " is already exist.Overwrite?",
+                                                           "ERROR!|File read error!Continue?"}));
+    EXPECT_EQ(host.states.at(0), "failed");
+    QFile before(earlier), after(wav);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly) && after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before.readAll());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("truncated.wav")});
+
+    ASSERT_TRUE(QFile::remove(wav));
+    host.paths.clear();
+    host.states.clear();
+    log.entries.clear();
+    host.answers = {false};
+    run(engine::JobKind::ToWav, {testMedia(QStringLiteral("truncated.mp3"))});
+    EXPECT_EQ(log.with("ask "), std::vector<std::string>{"ERROR!|File read error!Continue?"});
+    EXPECT_EQ(host.states.at(0), "failed");
+    EXPECT_EQ(probe(wav)[QStringLiteral("codec_name")], "pcm_s16le");
+}
+
 // Stop: the partial output is a valid, shorter file.
 TEST_F(EndToEnd, StopLeavesAValidShorterFile)
 {

@@ -145,6 +145,13 @@ void FakeAudioFile::CloseFile()
     closed = true;
 }
 
+void FakeAudioFile::AbandonFile()
+{
+    log_.add(role_ + QStringLiteral(" abandon"));
+    error_ = 0;
+    closed = true;
+}
+
 void FakeAudioFile::CreateFile(const QString &fileName, int)
 {
     log_.add(QStringLiteral("%1 create %2").arg(role_, fileName));
@@ -201,6 +208,7 @@ int FakeAudioFile::SetWaveFormat(int sampleRate, int channels, int bits)
 void FakeAudioFile::SetInputFormat(int sampleRate, int channels)
 {
     log_.add(QStringLiteral("%1 inputformat %2 %3").arg(role_).arg(sampleRate).arg(channels));
+    error_ = inputFormatFails ? 1 : 0;
 }
 
 bool FakeAudioFile::IsMp3FormatSupported(int sampleRate, int bitrate, int mode)

@@ -131,12 +131,14 @@ public:
     std::map<QString, SourceScript> sources;
     bool createFails = false;
     bool closeFails = false; // the output cannot be finished
+    bool inputFormatFails = false;
     std::set<int> writeErrors;
     bool formatSupported = true;
     bool closed = true;
 
     void OpenFile(const QString &fileName, int mode, int flags) override;
     void CloseFile() override;
+    void AbandonFile() override;
     void CreateFile(const QString &fileName, int mode) override;
     void WriteBlock(components::SampleBlock &block) override;
     components::SampleBlock ReadBlock(int frames) override;

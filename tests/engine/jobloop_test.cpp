@@ -268,6 +268,78 @@ TEST_F(JobLoop, OutputThatCannotBeFinishedFails)
     EXPECT_TRUE(rig.log.with("writetags ").empty());
 }
 
+// A writer that refuses the source's format (more channels than it takes)
+// cannot make an output of it, in any job: the job's create message, "failed",
+// no block moved, no question, and nothing stored over the output's name.
+TEST_F(JobLoop, InputFormatTheWriterRefusesFailsTheRowInEveryJob)
+{
+    const struct {
+        engine::JobKind kind;
+        const char *name;
+        std::string message;
+    } jobs[] = {{engine::JobKind::ToWav, "a.mp3", "Failed to create Wavfile "},
+                {engine::JobKind::ToMp3, "b.wav", "Failed to open file"},
+                {engine::JobKind::Normalize, "c.mp3", "Failed to create Wavfile "}};
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job.name);
+        rig.host.paths.clear();
+        rig.host.states.clear();
+        rig.log.entries.clear();
+        addSource(QLatin1String(job.name));
+        rig.writer.inputFormatFails = true;
+        run(job.kind);
+        const std::string output = out.toStdString() + "/" + (job.kind == engine::JobKind::ToWav ? "a.wav"
+                                                              : job.kind == engine::JobKind::ToMp3 ? "b.mp3"
+                                                                                                   : "c_NOM.mp3");
+        EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|" + job.message + output});
+        EXPECT_EQ(state(0), "failed");
+        EXPECT_TRUE(rig.log.with("reader read ").empty());
+        EXPECT_TRUE(rig.log.with("writer write ").empty());
+        EXPECT_TRUE(rig.log.with("ask ").empty());
+        EXPECT_TRUE(rig.log.contains("writer abandon"));
+        EXPECT_TRUE(rig.log.with("writetags ").empty());
+    }
+}
+
+// A failed row drops its output when an earlier file stood under the name
+// (Yes to overwrite), so that file stays; with none, the partial file stays.
+TEST_F(JobLoop, DeclinedDamageDropsTheOutputOnlyOverAnEarlierFile)
+{
+    const struct {
+        const char *name;
+        bool readError;
+        bool earlierFile;
+        const char *writerEnd;
+    } cases[] = {{"read_over", true, true, "writer abandon"},
+                 {"write_over", false, true, "writer abandon"},
+                 {"read_new", true, false, "writer close"},
+                 {"write_new", false, false, "writer close"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.host.paths.clear();
+        rig.host.states.clear();
+        rig.log.entries.clear();
+        const QString source = addSource(QLatin1String(c.name) + QStringLiteral(".mp3"), true, 10);
+        const QString output = out + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".wav");
+        if (c.earlierFile)
+            writeFile(output, "earlier output");
+        rig.reader.sources[source].readErrors = c.readError ? std::set<int>{1} : std::set<int>{};
+        rig.writer.writeErrors = c.readError ? std::set<int>{} : std::set<int>{1};
+        rig.host.answers = c.earlierFile ? std::deque<bool>{true, false} : std::deque<bool>{false};
+        run(engine::JobKind::ToWav);
+        EXPECT_EQ(state(0), "failed");
+        // Nothing closes the output between the No and the row's end.
+        const Lines lines = rig.log.lines();
+        const auto no = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string &l) { return l.find("Continue?") != std::string::npos; });
+        ASSERT_NE(no, lines.end());
+        const auto end = std::find_if(no, lines.end(), [](const std::string &l) { return l.rfind("writer ", 0) == 0; });
+        ASSERT_NE(end, lines.end());
+        EXPECT_EQ(*end, c.writerEnd);
+        EXPECT_TRUE(rig.log.with("writetags ").empty());
+    }
+}
+
 TEST_F(JobLoop, ThrowingComponentFailsTheRowAndEndsIdle)
 {
     const QString a = addSource(QStringLiteral("a.mp3"));

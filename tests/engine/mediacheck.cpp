@@ -25,7 +25,7 @@ std::map<QString, QString> probe(const QString &path)
         QStringLiteral("ffprobe"),
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
          QStringLiteral("-show_entries"),
-         QStringLiteral("stream=codec_name,sample_rate,channels,bits_per_sample,bit_rate:format=duration:format_tags=title"),
+         QStringLiteral("stream=codec_name,sample_rate,channels,channel_layout,bits_per_sample,bit_rate:format=duration:format_tags=title"),
          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
     std::map<QString, QString> fields;
     for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -49,6 +49,16 @@ std::vector<short> decodeChannel(const QString &path, int channel)
     std::vector<short> samples(size_t(raw.size()) / sizeof(short));
     std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(short));
     return samples;
+}
+
+double decodedSeconds(const QString &path)
+{
+    constexpr int Rate = 8000;
+    const QByteArray raw = runTool(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                    QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QString::number(Rate),
+                                    QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    return raw.isEmpty() ? -1.0 : double(raw.size()) / sizeof(short) / Rate;
 }
 
 double peak(const std::vector<short> &samples, size_t from, size_t count)

@@ -159,7 +159,8 @@ std::ostream &operator<<(std::ostream &os, const QuestionCase &c)
 
 class PipelineQuestions : public ::testing::TestWithParam<QuestionCase> {};
 
-TEST_P(PipelineQuestions, YesGoesOnNoClosesBoth)
+// After No the files stay open: the job loop keeps or drops the output.
+TEST_P(PipelineQuestions, YesGoesOnNoEndsTheFile)
 {
     const QuestionCase &c = GetParam();
     FakeRig rig;
@@ -178,7 +179,7 @@ TEST_P(PipelineQuestions, YesGoesOnNoClosesBoth)
     const std::string question = c.readFails ? "ERROR!|File read error!Continue?" : "ERROR!|File write error!Continue?";
     EXPECT_EQ(rig.log.with("ask "), std::vector<std::string>{question});
     EXPECT_EQ(int(rig.log.with("writer write ").size()), c.writes);
-    EXPECT_EQ(rig.reader.closed && rig.writer.closed, !c.answer);
+    EXPECT_TRUE(rig.log.with("writer close").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PipelineQuestions,

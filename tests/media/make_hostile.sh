@@ -53,6 +53,14 @@ tone pcm8.wav 440 44100 1 -c:a pcm_u8
 tone pcm24.wav 440 44100 1 -c:a pcm_s24le
 tone float32.wav 440 44100 1 -c:a pcm_f32le
 ff -f lavfi -i "sine=frequency=300:sample_rate=48000:duration=1" -ac 6 -c:a pcm_s16le ch6.wav
+# 5.1 sources of each kind, a tone of its own on each speaker, near full
+# scale (LFE lower), so a mix down that is not scaled would clip. ffmpeg's
+# WMA encoders stop at two channels: the .wma is an ASF file with 5.1 AC-3.
+ff -f lavfi -i "aevalsrc=0.9*sin(2*PI*220*t)|0.9*sin(2*PI*330*t)|0.9*sin(2*PI*440*t)|0.5*sin(2*PI*55*t)|0.9*sin(2*PI*550*t)|0.9*sin(2*PI*660*t):s=48000:d=3:c=5.1" \
+   -c:a pcm_f32le "$src/ch51.wav"
+ff -i "$src/ch51.wav" -c:a libvorbis -q:a 4 ch51.ogg
+ff -i "$src/ch51.wav" -c:a ac3 -b:a 384k -f asf ch51.wma
+ff -i "$src/ch51.wav" -ar 44100 -c:a pcm_s16le ch51.wav
 tone hz96k.wav 1000 96000 1 -c:a pcm_s16le
 tone short.wav 440 44100 0.1 -c:a pcm_s16le
 tone short.mp3 440 44100 0.1 -c:a libmp3lame

@@ -24,6 +24,10 @@ ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=5" \
 ff -f lavfi -i "aevalsrc=0.4*sin(2*PI*(200+400*t)*t):s=22050:d=4" -ac 1 -c:a pcm_s16le mono22.wav
 ff -f lavfi -i "anoisesrc=d=3:c=pink:r=44100:a=0.3" -ac 2 -c:a pcm_s16le noise44.wav
 
+# Ten channels: more than the writer takes.
+ten=$(for i in 0 1 2 3 4 5 6 7 8 9; do printf '0.3*sin(2*PI*%d*t)|' $((200 + 50 * i)); done)
+ff -f lavfi -i "aevalsrc=${ten%|}:s=44100:d=2" -c:a pcm_s16le ch10.wav
+
 # Loudness mode: 1 kHz stereo sines at known levels (such a sine's peak in
 # dBFS is its loudness in LUFS), a quiet one with one loud tenth of a second,
 # silence, and a quiet first half before a loud second half.

@@ -1,7 +1,8 @@
 // Every hostile input through every job that takes its kind, by sonvera-batch:
 // refused at listing with the job's message or listed, and a listed file
-// converts or fails, never a crash, a hang or a row left converting. Sources
-// stay byte for byte as they were.
+// converts or fails, never a crash, a hang or a row left converting; a row
+// that says "finish" has an output as long as its source. Sources stay byte
+// for byte as they were.
 #include "batch_support.h"
 #include "engine/mediacheck.h"
 
@@ -43,6 +44,7 @@ TEST_P(HostileBatch, RefusedOrConvertedNeverLost)
                                     10000 * int(files.size()));
     ASSERT_TRUE(r.exitedNormally) << (r.timedOut ? "hung" : "crashed") << "\n" << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString(); // the refused files
+    QMap<QString, QString> lastSource; // output -> the source it holds
     for (const QString &path : files) {
         const QFileInfo fi(path);
         const QString name = fi.fileName();
@@ -55,12 +57,16 @@ TEST_P(HostileBatch, RefusedOrConvertedNeverLost)
         EXPECT_EQ(r.lastState(name), QStringLiteral("finish")) << name.toStdString() << "\n" << r.err.toStdString();
         const QString output = out + QLatin1Char('/') + fi.completeBaseName() + QLatin1String(job.ending);
         EXPECT_TRUE(decodesToTheEnd(output)) << output.toStdString();
+        lastSource[output] = path; // rows run in name order; a later one overwrites
         // Normalising silence must not blow up a zero peak.
         if (name.startsWith(QLatin1String("silent"))) {
             const std::vector<short> samples = decodeChannel(output);
             EXPECT_LT(peak(samples, 0, samples.size()), 0.001) << output.toStdString();
         }
     }
+    // "finish" means the output holds the audio, all of it.
+    for (auto it = lastSource.cbegin(); it != lastSource.cend(); ++it)
+        EXPECT_NEAR(decodedSeconds(it.key()), decodedSeconds(it.value()), 0.1) << it.key().toStdString();
     EXPECT_EQ(hashes(files), before);
 }
 

@@ -1,8 +1,11 @@
 #include "components/skin/iskin.h"
 #include "components/skin/skinfile.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
+#include <QTest>
+#include <QToolTip>
 #include <QTimer>
 #include <QFile>
 #include <QImage>
@@ -10,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,20 +24,31 @@ struct Button {
     const char *name;
     QPoint centre;
     const char *overlays[2];
+    const char *title;
 };
 
-// Where the shipped skins put their buttons, and the overlays over each.
+// Where the shipped skins put their buttons, the overlays over each and the
+// buttons' titles, in reading order.
 const Button kButtons[] = {
-    {"help", {382, 16}, {}},
-    {"web", {408, 16}, {}},
-    {"quit", {434, 16}, {}},
-    {"setting", {41, 45}, {}},
-    {"help_button", {89, 45}, {}},
-    {"normalize", {80, 314}, {"normalize_click", "normalize_disable"}},
-    {"towav", {198, 314}, {"towav_click", "towav_disable"}},
-    {"tomp3", {297, 314}, {"tomp3_click", "tomp3_disable"}},
-    {"stop", {396, 314}, {"stop_disable"}},
+    {"help", {356, 16}, {}, "Help contents"},
+    {"web", {382, 16}, {}, "Web site"},
+    {"minimize", {408, 16}, {}, "Minimize"},
+    {"quit", {434, 16}, {}, "Quit"},
+    {"setting", {41, 45}, {}, "Settings"},
+    {"help_button", {89, 45}, {}, "Help"},
+    {"normalize", {80, 314}, {"normalize_click", "normalize_disable"}, "Normalize MP3"},
+    {"towav", {198, 314}, {"towav_click", "towav_disable"}, "To WAV"},
+    {"tomp3", {297, 314}, {"tomp3_click", "tomp3_disable"}, "To MP3"},
+    {"stop", {396, 314}, {"stop_disable"}, "Stop"},
 };
+constexpr int kStop = 9;
+
+// What a click on the button does while the file's overlays show: the
+// covered Stop reports its overlay.
+QString idleClick(const Button &b)
+{
+    return QString(b.name) == "stop" ? "stop_disable" : b.name;
+}
 
 QString shippedSkin(int n)
 {
@@ -82,6 +97,42 @@ protected:
 
     QImage pixels(QRect area) { return window.grab(area).toImage(); }
 
+    // The colour at a point of the window, at any pixel ratio.
+    QColor colourAt(QPoint point)
+    {
+        return window.grab().toImage().pixelColor((QPointF(point) * window.devicePixelRatio()).toPoint());
+    }
+
+    // The widget the engine draws the form with.
+    QWidget *view() { return window.childAt(window.width() / 2, window.height() / 2); }
+
+    // What a screen reader sees of the form: a group of buttons.
+    QAccessibleInterface *group() { return QAccessible::queryAccessibleInterface(view()); }
+
+    QStringList buttonTitles()
+    {
+        QStringList titles;
+        for (int i = 0; i < group()->childCount(); ++i)
+            titles << group()->child(i)->text(QAccessible::Name);
+        return titles;
+    }
+
+    // The title of the button in the focus ring, as a screen reader hears it.
+    QString ringed()
+    {
+        const QAccessibleInterface *focused = group()->focusChild();
+        return focused ? focused->text(QAccessible::Name) : QString();
+    }
+
+    void press(QAccessibleInterface *button)
+    {
+        clicks.clear();
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // The press comes as a click would, from the event loop.
+        EXPECT_TRUE(clicks.isEmpty());
+        QApplication::processEvents();
+    }
+
     std::unique_ptr<components::ISkin> skin = components::createSkinEngine();
     QWidget window;
     QStringList clicks;
@@ -104,8 +155,7 @@ TEST_P(ShippedSkin, HoldsEveryButtonAndOverlayInTheIdleState)
             }
         }
         // Idle: only Stop is covered.
-        const QString expected = QString(b.name) == "stop" ? "stop_disable" : b.name;
-        EXPECT_EQ(clickAt(b.centre), QStringList{expected}) << b.name;
+        EXPECT_EQ(clickAt(b.centre), QStringList{idleClick(b)}) << b.name;
     }
     EXPECT_EQ(object("nonexistent"), nullptr);
 }
@@ -132,7 +182,163 @@ TEST_P(ShippedSkin, ShownOverlayTakesTheClickAndChangesThePicture)
     }
 }
 
+TEST_P(ShippedSkin, ScreenReadersSeeNamedButtonsInReadingOrder)
+{
+    apply(shippedSkin(GetParam()));
+    QAccessibleInterface *buttons = group();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_EQ(buttons->childCount(), int(std::size(kButtons)));
+    for (int i = 0; i < buttons->childCount(); ++i) {
+        const Button &b = kButtons[i];
+        QAccessibleInterface *button = buttons->child(i);
+        EXPECT_EQ(button->role(), QAccessible::Button) << b.name;
+        EXPECT_EQ(button->text(QAccessible::Name), b.title);
+        EXPECT_EQ(buttons->indexOfChild(button), i);
+        EXPECT_EQ(button->parent(), buttons);
+        // Stop lies under its shown "disabled" overlay.
+        EXPECT_EQ(button->state().disabled, i == kStop) << b.name;
+        EXPECT_FALSE(button->state().invisible) << b.name;
+        const QPoint centre = window.mapToGlobal(b.centre);
+        EXPECT_TRUE(button->rect().contains(centre)) << b.name;
+        EXPECT_EQ(buttons->childAt(centre.x(), centre.y()), button) << b.name;
+        ASSERT_NE(button->actionInterface(), nullptr);
+        EXPECT_EQ(button->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    }
+}
+
+TEST_P(ShippedSkin, PressActionsDoWhatClicksDo)
+{
+    apply(shippedSkin(GetParam()));
+    for (int i = 0; i < int(std::size(kButtons)); ++i) {
+        press(group()->child(i));
+        EXPECT_EQ(clicks, QStringList{idleClick(kButtons[i])});
+    }
+}
+
+TEST_P(ShippedSkin, TooltipsAreTheButtonsTitles)
+{
+    apply(shippedSkin(GetParam()));
+    for (const Button &b : kButtons) {
+        QHelpEvent help(QEvent::ToolTip, b.centre, window.mapToGlobal(b.centre));
+        QApplication::sendEvent(view(), &help);
+        EXPECT_EQ(QToolTip::text(), b.title);
+    }
+    QHelpEvent off(QEvent::ToolTip, {228, 170}, window.mapToGlobal(QPoint(228, 170)));
+    QApplication::sendEvent(view(), &off);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Skins, ShippedSkin, ::testing::Range(1, 7));
+
+TEST_F(Skin, ATabRingGoesRoundTheButtonsAndEnterOrSpacePresses)
+{
+    apply(shippedSkin(1));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QRect towavArea(QPoint(145, 291), QSize(106, 46));
+    const QImage plain = pixels(towavArea);
+
+    view()->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (size_t i = 0; i <= std::size(kButtons); ++i) {
+        order << ringed();
+        QTest::keyClick(view(), Qt::Key_Tab);
+    }
+    QStringList expected;
+    for (const Button &b : kButtons)
+        expected << b.title;
+    // Nothing else in this window takes the focus: the ring goes round.
+    EXPECT_EQ(order, expected + QStringList{kButtons[0].title});
+    QTest::keyClick(view(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(view(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(ringed(), "Stop");
+
+    // Back to "To WAV": the ring shows around it, Enter and Space press it.
+    QTest::keyClick(view(), Qt::Key_Backtab);
+    QTest::keyClick(view(), Qt::Key_Backtab);
+    ASSERT_EQ(ringed(), "To WAV");
+    EXPECT_NE(pixels(towavArea), plain);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        clicks.clear();
+        QTest::keyClick(view(), key);
+        EXPECT_EQ(clicks, QStringList{"towav"}) << key;
+    }
+    // Keys that are not the buttons' go on to the window.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view(), &escape);
+    EXPECT_FALSE(escape.isAccepted());
+
+    // The covered Stop presses its overlay, as a click would.
+    QTest::keyClick(view(), Qt::Key_Tab);
+    QTest::keyClick(view(), Qt::Key_Tab);
+    ASSERT_EQ(ringed(), "Stop");
+    clicks.clear();
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_EQ(clicks, QStringList{"stop_disable"});
+
+    view()->clearFocus();
+    EXPECT_EQ(ringed(), QString());
+    EXPECT_EQ(pixels(towavArea), plain);
+}
+
+TEST_F(Skin, ShownOverlaysDisableTheirButtons)
+{
+    apply(shippedSkin(1));
+    object("towav_click")->Visible(-1);
+    object("stop_disable")->Visible(0);
+    QAccessibleInterface *towav = group()->child(7);
+    EXPECT_TRUE(towav->state().disabled);
+    EXPECT_FALSE(group()->child(kStop)->state().disabled);
+    press(towav);
+    EXPECT_EQ(clicks, QStringList{"towav_click"});
+}
+
+// Sum of squared steps between neighbouring pixels: a blurred edge spreads
+// its step over several pixels and counts for less.
+double edgeEnergy(const QImage &image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y + 1 < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y), *below = grey.constScanLine(y + 1);
+        for (int x = 0; x + 1 < grey.width(); ++x) {
+            sum += std::pow(row[x + 1] - row[x], 2) + std::pow(below[x] - row[x], 2);
+        }
+    }
+    return sum;
+}
+
+TEST_F(Skin, DrawsAtTheScreensPixelRatio)
+{
+    apply(shippedSkin(1));
+    const auto renderAt = [this](qreal ratio) {
+        QImage image(QSize(455, 341) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        view()->render(&image);
+        return image;
+    };
+    const qreal ratio = window.devicePixelRatioF();
+    const QImage shown = window.grab().toImage();
+    // 910 x 682 at 200 %.
+    EXPECT_EQ(shown.size(), QSize(455, 341) * ratio);
+    const QImage sharp = renderAt(2);
+    const QImage blownUp = renderAt(1).scaled(910, 682, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(edgeEnergy(sharp), 1.3 * edgeEnergy(blownUp));
+    if (ratio == 2) {
+        EXPECT_NEAR(edgeEnergy(shown), edgeEnergy(sharp), 0.02 * edgeEnergy(sharp));
+    }
+}
+
+TEST_F(Skin, ObjectsTellWhereTheyLie)
+{
+    apply(shippedSkin(1));
+    EXPECT_EQ(object("setting")->Bounds(), QRectF(15, 34, 52, 22));
+    EXPECT_EQ(object("help_button")->Bounds().bottomLeft(), QPointF(69, 56));
+    const auto old = object("setting");
+    apply(shippedSkin(2));
+    EXPECT_TRUE(old->Bounds().isEmpty());
+}
 
 TEST_F(Skin, MenusDropRightUnderTheirButtons)
 {
@@ -280,12 +486,48 @@ TEST_F(SmallSkin, ScalesTheViewBoxAndFollowsGroupTransforms)
     // "a" spans document 100..140 x 50..90: half that in the window.
     EXPECT_EQ(clickAt({55, 30}), QStringList{"a"});
     EXPECT_EQ(clickAt({75, 30}), QStringList{});
-    EXPECT_EQ(QColor(pixels(window.rect()).pixel(55, 30)), QColor(Qt::red));
+    EXPECT_EQ(colourAt({55, 30}), QColor(Qt::red));
     object("b")->Visible(-1);
     EXPECT_EQ(clickAt({65, 30}), QStringList{"b"});
-    EXPECT_EQ(QColor(pixels(window.rect()).pixel(65, 30)), QColor(Qt::green));
+    EXPECT_EQ(colourAt({65, 30}), QColor(Qt::green));
     object("c")->Visible(-1);
     EXPECT_EQ(clickAt({105, 30}), QStringList{"c"});
+}
+
+// Buttons named by a <title>, an aria-label and the program; one object
+// nobody names, and an overlay over the labelled button.
+const char kTitledSkin[] = R"SVG(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="40" viewBox="0 0 100 40">
+  <g id="za3dividizuv">
+    <rect id="plain" x="60" y="0" width="20" height="20"/>
+    <g id="titled" aria-label="Not this"><title>  By
+       title </title><rect x="0" y="0" width="20" height="20"/><title>Nor this</title></g>
+    <rect id="known" x="0" y="20" width="20" height="20"/>
+    <rect id="labelled" aria-label="By label" x="30" y="20" width="20" height="20"/>
+    <rect id="cover" aria-label="Cover" x="30" y="20" width="20" height="20" display="none"/>
+  </g>
+</svg>)SVG";
+
+TEST_F(SmallSkin, TitlesComeFromTheFileElseFromTheProgram)
+{
+    skin->setObjectTitles({{"known", "Known"}, {"titled", "Not the program's either"}});
+    applyBytes(kTitledSkin);
+    EXPECT_EQ(buttonTitles(), (QStringList{"By title", "Known", "By label"}));
+
+    object("cover")->Visible(-1);
+    QAccessibleInterface *labelled = group()->child(2);
+    EXPECT_TRUE(labelled->state().disabled);
+    press(labelled);
+    EXPECT_EQ(clicks, QStringList{"cover"});
+
+    // A hidden button stays in the tree, hidden, and the ring passes it by.
+    object("known")->Visible(0);
+    EXPECT_TRUE(group()->child(1)->state().invisible);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ringed(), "By title");
+    QTest::keyClick(view(), Qt::Key_Tab);
+    EXPECT_EQ(ringed(), "By label");
 }
 
 // A good skin made 50 MB long by a comment after it.

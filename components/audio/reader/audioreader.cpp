@@ -306,6 +306,8 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
     const int64_t expected = std::max<int64_t>(d_->length - d_->delivered, 0);
     SampleBlock block;
     block.channels = d_->channels;
+    if (d_->outLayout.order == AV_CHANNEL_ORDER_NATIVE)
+        block.channelMask = d_->outLayout.u.mask;
     block.samples.resize(std::min<size_t>(want, size_t(expected) + 1) * size_t(d_->channels));
     size_t got = 0;
     while (got < want) {

@@ -1,5 +1,6 @@
 #include "components/audio/writer/audiowriter.h"
 
+#include "components/audio/writer/downmixsink.h"
 #include "components/audio/writer/mp3parallel.h"
 #include "components/audio/writer/mp3sink.h"
 #include "components/audio/writer/outputfile.h"
@@ -14,7 +15,10 @@ struct Format {
     int rate = 0;
     int channels = 0;
 
-    bool valid() const { return rate >= 1000 && rate <= 768000 && channels >= 1 && channels <= 2; }
+    bool valid() const
+    {
+        return rate >= 1000 && rate <= 768000 && channels >= 1 && channels <= MaxChannels;
+    }
     bool operator!=(const Format &o) const { return rate != o.rate || channels != o.channels; }
 };
 
@@ -35,6 +39,10 @@ struct AudioWriter::Impl {
     Format wave{44100, 2};
     int waveBits = 16;
     Format input;
+    // The latest input format could not be taken at all: no block of it can
+    // be written, so no file made from them holds the audio.
+    bool inputRefused = false;
+    std::uint64_t inputMask = 0; // the speakers of the first block written
 
     // The file being written and what it was created with.
     Kind kind = Kind::Wav;
@@ -45,6 +53,7 @@ struct AudioWriter::Impl {
 
     bool settingsUsable(Kind kind);
     bool ensureSink();
+    std::unique_ptr<AudioSink> mp3Sink(const Format &in);
 };
 
 bool AudioWriter::Impl::settingsUsable(Kind kind)
@@ -61,10 +70,20 @@ bool AudioWriter::Impl::ensureSink()
     // Closed before any input format came: an empty file of the asked-for format.
     const Format in = input.valid() ? input : kind == Kind::Wav ? fileWave : Format{44100, 2};
     if (kind == Kind::Wav)
-        sink = WavSink::create(*out, fileWave.rate, fileWave.channels, in.rate, in.channels);
+        sink = WavSink::create(*out, fileWave.rate, fileWave.channels, in.rate, in.channels, inputMask);
     else
-        sink = createMp3Sink(*out, fileMp3, in.rate, in.channels);
+        sink = mp3Sink(in);
     return sink != nullptr;
+}
+
+// LAME takes one or two channels: more are mixed down to what the mode asks.
+std::unique_ptr<AudioSink> AudioWriter::Impl::mp3Sink(const Format &in)
+{
+    if (in.channels <= 2)
+        return createMp3Sink(*out, fileMp3, in.rate, in.channels);
+    const int encoded = fileMp3.mode == 1 ? 1 : 2;
+    return DownmixSink::create(createMp3Sink(*out, fileMp3, in.rate, encoded), in.rate, in.channels,
+                               inputMask, encoded);
 }
 
 AudioWriter::AudioWriter() : d_(std::make_unique<Impl>()) {}
@@ -89,6 +108,7 @@ bool AudioWriter::create(const QString &fileName)
     d_->kind = kind;
     d_->fileWave = d_->wave;
     d_->fileMp3 = d_->encoder.settings();
+    d_->inputMask = 0;
     d_->out = std::move(out);
     return true;
 }
@@ -96,7 +116,8 @@ bool AudioWriter::create(const QString &fileName)
 bool AudioWriter::setInputFormat(int sampleRate, int channels)
 {
     const Format format{sampleRate, channels};
-    if (!format.valid() || (d_->sink && format != d_->input))
+    d_->inputRefused = !format.valid();
+    if (d_->inputRefused || (d_->sink && format != d_->input))
         return false;
     d_->input = format;
     return true;
@@ -108,6 +129,8 @@ bool AudioWriter::write(const SampleBlock &block)
         return false;
     if (block.channels != 0 && block.channels != d_->input.channels)
         return false;
+    if (!d_->sink)
+        d_->inputMask = block.channelMask;
     if (!d_->ensureSink())
         return false;
     const int frames = block.elementCount() / d_->input.channels;
@@ -118,12 +141,18 @@ bool AudioWriter::close()
 {
     if (!d_->out)
         return true;
-    const bool finished = d_->ensureSink() && d_->sink->finish();
+    const bool finished = !d_->inputRefused && d_->ensureSink() && d_->sink->finish();
     d_->sink.reset();
     // Unfinished, the file is dropped and whatever was at the path stays.
     const bool stored = finished && d_->out->commit();
     d_->out.reset();
     return stored;
+}
+
+void AudioWriter::abandon()
+{
+    d_->sink.reset();
+    d_->out.reset();
 }
 
 bool AudioWriter::isOpen() const

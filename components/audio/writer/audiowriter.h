@@ -7,8 +7,9 @@
 
 namespace components {
 
-// Writes 16-bit WAV or MP3 (LAME) files. Output goes to a temporary file in
-// the same folder that close() renames over the output path.
+// Writes 16-bit WAV or MP3 (LAME) files from 1 to 8 input channels. Output
+// goes to a temporary file in the same folder that close() renames over the
+// output path.
 class AudioWriter {
 public:
     AudioWriter();
@@ -20,6 +21,8 @@ public:
     bool write(const SampleBlock &block);
     // Finishes the file; true when it was stored. Nothing open: true.
     bool close();
+    // Drops the file unstored: whatever stood under its name stays as it was.
+    void abandon();
     bool isOpen() const;
 
     IAudioFileMp3Encoder *encoder();

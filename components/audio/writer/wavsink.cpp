@@ -3,13 +3,17 @@
 #include "components/audio/writer/outputfile.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 namespace components {
 
 namespace {
 constexpr int ChunkFrames = 32768;
-constexpr std::size_t HeaderBytes = 44;
+constexpr std::uint32_t PcmFormat = 1;
+constexpr std::uint32_t ExtensibleFormat = 0xFFFE;
+// KSDATAFORMAT_SUBTYPE_PCM as it is stored.
+constexpr std::uint8_t PcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                           0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void put16(std::uint8_t *p, unsigned v)
 {
@@ -23,20 +27,41 @@ void put32(std::uint8_t *p, std::uint32_t v)
     put16(p + 2, v >> 16);
 }
 
-std::array<std::uint8_t, HeaderBytes> header(int rate, int channels, std::uint32_t dataBytes)
+std::size_t headerBytes(int channels)
 {
-    std::array<std::uint8_t, HeaderBytes> h{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                            'f', 'm', 't', ' ', 16, 0, 0, 0};
-    put32(&h[4], std::uint32_t(HeaderBytes - 8) + dataBytes);
-    put16(&h[20], 1); // PCM
+    return channels > 2 ? 68 : 44;
+}
+
+std::vector<std::uint8_t> header(int rate, int channels, std::uint32_t mask, std::uint32_t dataBytes)
+{
+    const bool extensible = channels > 2;
+    const std::uint32_t fmtBytes = extensible ? 40 : 16;
+    std::vector<std::uint8_t> h(headerBytes(channels));
+    std::copy_n("RIFF", 4, &h[0]);
+    put32(&h[4], std::uint32_t(h.size() - 8) + dataBytes);
+    std::copy_n("WAVEfmt ", 8, &h[8]);
+    put32(&h[16], fmtBytes);
+    put16(&h[20], extensible ? ExtensibleFormat : PcmFormat);
     put16(&h[22], unsigned(channels));
     put32(&h[24], std::uint32_t(rate));
     put32(&h[28], std::uint32_t(rate * channels * 2));
     put16(&h[32], unsigned(channels * 2));
     put16(&h[34], 16);
-    std::copy_n("data", 4, &h[36]);
-    put32(&h[40], dataBytes);
+    if (extensible) {
+        put16(&h[36], 22); // the extension's size
+        put16(&h[38], 16); // valid bits per sample
+        put32(&h[40], mask);
+        std::copy_n(PcmSubFormat, 16, &h[44]);
+    }
+    std::copy_n("data", 4, &h[20 + fmtBytes]);
+    put32(&h[24 + fmtBytes], dataBytes);
     return h;
+}
+
+// WAVE names 18 speaker positions; a channel beyond them has none.
+std::uint32_t waveMask(int channels, std::uint64_t mask)
+{
+    return std::uint32_t(speakerMask(channels, mask) & 0x3FFFF);
 }
 
 bool isLittleEndian()
@@ -47,25 +72,32 @@ bool isLittleEndian()
 } // namespace
 
 std::unique_ptr<WavSink> WavSink::create(OutputFile &out, int rate, int channels, int inRate,
-                                         int inChannels, std::uint64_t maxDataBytes)
+                                         int inChannels, std::uint64_t inMask,
+                                         std::uint64_t maxDataBytes)
 {
+    if (channels < 1 || channels > MaxChannels)
+        return nullptr;
     std::unique_ptr<FormatConverter> converter;
     if (rate != inRate || channels != inChannels) {
-        converter = FormatConverter::create(inRate, inChannels, rate, channels);
+        converter = FormatConverter::create(inRate, inChannels, inMask, rate, channels);
         if (!converter)
             return nullptr;
     }
-    const auto h = header(rate, channels, 0);
+    const std::uint32_t mask = waveMask(channels, channels == inChannels ? inMask : 0);
+    const auto h = header(rate, channels, mask, 0);
     if (!isLittleEndian() || !out.append(h.data(), h.size()))
         return nullptr;
-    return std::unique_ptr<WavSink>(
-        new WavSink(out, rate, channels, inRate, inChannels, std::move(converter), maxDataBytes));
+    // The RIFF size counts the header too.
+    maxDataBytes = std::min(maxDataBytes, WavMaxDataBytes + 44 - h.size());
+    return std::unique_ptr<WavSink>(new WavSink(out, rate, channels, mask, inRate, inChannels,
+                                                std::move(converter), maxDataBytes));
 }
 
-WavSink::WavSink(OutputFile &out, int rate, int channels, int inRate, int inChannels,
-                 std::unique_ptr<FormatConverter> converter, std::uint64_t maxDataBytes)
-    : out_(out), rate_(rate), channels_(channels), inRate_(inRate), inChannels_(inChannels),
-      converter_(std::move(converter)), maxDataBytes_(maxDataBytes)
+WavSink::WavSink(OutputFile &out, int rate, int channels, std::uint32_t mask, int inRate,
+                 int inChannels, std::unique_ptr<FormatConverter> converter,
+                 std::uint64_t maxDataBytes)
+    : out_(out), rate_(rate), channels_(channels), mask_(mask), inRate_(inRate),
+      inChannels_(inChannels), converter_(std::move(converter)), maxDataBytes_(maxDataBytes)
 {
 }
 
@@ -120,7 +152,7 @@ bool WavSink::finish()
         if (tail < 0 || (fits(std::uint64_t(tail)) && !store(converter_->output(), tail)))
             return false;
     }
-    const auto h = header(rate_, channels_, std::uint32_t(dataBytes_));
+    const auto h = header(rate_, channels_, mask_, std::uint32_t(dataBytes_));
     return out_.overwrite(0, h.data(), h.size());
 }
 

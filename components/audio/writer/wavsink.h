@@ -16,19 +16,22 @@ constexpr std::uint64_t WavMaxDataBytes = 0xFFFFFFFFull - 36 - 1;
 
 // A 16-bit PCM WAV file. The header is written first with sizes of zero and
 // finished by finish(); a write that would take the data past maxDataBytes is
-// refused whole, so the file stays valid instead of wrapping its sizes.
+// refused whole, so the file stays valid instead of wrapping its sizes. More
+// than two channels get a WAVE_FORMAT_EXTENSIBLE header naming their speakers.
 class WavSink : public AudioSink {
 public:
-    // Null when the input cannot be converted to the file's format.
+    // Null when the input cannot be converted to the file's format. inMask:
+    // the input's speakers (SampleBlock::channelMask); a file of the same
+    // channel count keeps them.
     static std::unique_ptr<WavSink> create(OutputFile &out, int rate, int channels, int inRate,
-                                           int inChannels,
+                                           int inChannels, std::uint64_t inMask,
                                            std::uint64_t maxDataBytes = WavMaxDataBytes);
 
     bool write(const float *samples, int frames) override;
     bool finish() override;
 
 private:
-    WavSink(OutputFile &out, int rate, int channels, int inRate, int inChannels,
+    WavSink(OutputFile &out, int rate, int channels, std::uint32_t mask, int inRate, int inChannels,
             std::unique_ptr<FormatConverter> converter, std::uint64_t maxDataBytes);
     bool fits(std::uint64_t frames) const;
     bool convertAndStore(const float *samples, int frames);
@@ -37,6 +40,7 @@ private:
     OutputFile &out_;
     int rate_;
     int channels_;
+    std::uint32_t mask_;
     int inRate_;
     int inChannels_;
     std::unique_ptr<FormatConverter> converter_; // null when the formats match

@@ -103,7 +103,7 @@ TEST(WavWriter, RefusesWritesPastTheSizeLimit)
     components::OutputFile out(path);
     ASSERT_TRUE(out.open());
     const std::uint64_t limit = 4 * 1000;
-    auto sink = components::WavSink::create(out, 8000, 1, 8000, 1, limit);
+    auto sink = components::WavSink::create(out, 8000, 1, 8000, 1, 0, limit);
     ASSERT_TRUE(sink);
     const auto first = sine(8000, {0.5f}, 0, 1000);
     ASSERT_TRUE(sink->write(first.samples.data(), 1000));

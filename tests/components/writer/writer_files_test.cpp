@@ -54,7 +54,7 @@ TEST(WriterFiles, WritesNeedAMatchingInputFormat)
     AudioWriter writer;
     ASSERT_TRUE(writer.create(dir.filePath("a.wav")));
     EXPECT_FALSE(writer.write(sine(44100, {0.1f, 0.1f}, 0, 100))) << "no input format yet";
-    EXPECT_FALSE(writer.setInputFormat(44100, 3));
+    EXPECT_FALSE(writer.setInputFormat(44100, 9));
     EXPECT_FALSE(writer.setInputFormat(0, 2));
     ASSERT_TRUE(writer.setInputFormat(44100, 2));
     EXPECT_FALSE(writer.write(sine(44100, {0.1f}, 0, 100))) << "mono block for stereo input";
@@ -64,6 +64,21 @@ TEST(WriterFiles, WritesNeedAMatchingInputFormat)
     EXPECT_TRUE(writer.close());
     EXPECT_FALSE(writer.write(sine(44100, {0.1f, 0.1f}, 0, 100))) << "closed";
     EXPECT_TRUE(writer.close()) << "closing nothing";
+}
+
+// Blocks of a format the writer cannot take make no file: it is not stored,
+// where an empty file of the asked-for format would look like a result.
+TEST(WriterFiles, ARefusedInputFormatStoresNothing)
+{
+    QTemporaryDir dir;
+    AudioWriter writer;
+    const QString path = dir.filePath("many.wav");
+    ASSERT_TRUE(writer.create(path));
+    EXPECT_FALSE(writer.setInputFormat(44100, 9));
+    EXPECT_FALSE(writer.write(sine(44100, std::vector<float>(9, 0.1f), 0, 100)));
+    EXPECT_FALSE(writer.close());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 class EarlyClose : public ::testing::TestWithParam<const char *> {};

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs atspi_press.py against PROGRAM under Xvfb in a private D-Bus session
+# with its own accessibility bus. Exit 77 (skipped) when the AT-SPI tools are
+# missing. Usage: atspi_test.sh PROGRAM
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+launcher=/usr/libexec/at-spi-bus-launcher
+command -v dbus-run-session >/dev/null && [ -x "$launcher" ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null \
+  || { echo "AT-SPI tools missing"; exit 77; }
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
+xvfb-run -a dbus-run-session -- bash -c '
+  "$0" --launch-immediately & bus=$!
+  trap "kill $bus 2>/dev/null || true" EXIT
+  sleep 1
+  /usr/bin/python3 "$1" "$2"
+' "$launcher" "$here/atspi_press.py" "$program"
