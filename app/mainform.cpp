@@ -137,6 +137,7 @@ Tfm_main::Tfm_main(MainParts parts, QWidget *parent)
       AudioFileWrite(std::move(parts.audioFileWrite)),
       AudioTransform(std::move(parts.audioTransform)),
       AudioInformation1(std::move(parts.audioInformation)),
+      LoudnessMeter(std::move(parts.loudnessMeter)),
       Skin1(std::move(parts.skin)),
       messages_(std::move(parts.messages)),
       files_(std::move(parts.files)),
@@ -551,7 +552,8 @@ void Tfm_main::launchWorker(engine::JobKind kind, const QStringList &paths)
 
 JobContext Tfm_main::jobContext() const
 {
-    return {host_.get(), AudioFileRead.get(), AudioFileWrite.get(), AudioTransform.get(), AudioInformation1.get()};
+    return {host_.get(),         AudioFileRead.get(),  AudioFileWrite.get(), AudioTransform.get(),
+            AudioInformation1.get(), LoudnessMeter.get(), std::nullopt};
 }
 
 // Queued behind every change the worker sent before it ended.
@@ -656,5 +658,19 @@ void Tfm_main::setRowFailed(int row, const QString &reason)
 
 void Tfm_main::setProgress(int percent)
 {
+    suiprb_main->setFormat(QStringLiteral("%p%"));
     suiprb_main->setValue(percent);
+}
+
+void Tfm_main::setAnalysisProgress(int percent)
+{
+    suiprb_main->setFormat(QStringLiteral("Analysing %p%"));
+    suiprb_main->setValue(percent);
+}
+
+// The figures stay at hand on the row's state without a column of their own.
+void Tfm_main::setRowLoudness(int row, const QString &summary)
+{
+    if (QTreeWidgetItem *item = suilv_main->topLevelItem(row))
+        item->setToolTip(StateColumn, summary);
 }

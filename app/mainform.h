@@ -7,6 +7,7 @@
 #include "components/audio/iaudiofile.h"
 #include "components/audio/iaudioinformation.h"
 #include "components/audio/iaudiotransform.h"
+#include "components/audio/iloudnessmeter.h"
 #include "components/skin/iskin.h"
 
 #include <QPointer>
@@ -30,6 +31,7 @@ struct MainParts {
     std::unique_ptr<components::IAudioFile> audioFileWrite;
     std::unique_ptr<components::IAudioTransform> audioTransform;
     std::unique_ptr<components::IAudioInformation> audioInformation;
+    std::unique_ptr<components::ILoudnessMeter> loudnessMeter;
     std::unique_ptr<components::ISkin> skin;
     std::unique_ptr<IMessageBoxes> messages;
     std::unique_ptr<IFileChooser> files;
@@ -71,6 +73,8 @@ public:
     // The row reads "failed" and shows the reason as its tooltip.
     void setRowFailed(int row, const QString &reason);
     void setProgress(int percent);
+    void setAnalysisProgress(int percent);
+    void setRowLoudness(int row, const QString &summary);
     void showOverlays(const OverlayState &state);
     IMessageBoxes &messageBoxes() { return *messages_; }
 
@@ -124,6 +128,7 @@ private:
     std::unique_ptr<components::IAudioFile> AudioFileWrite;
     std::unique_ptr<components::IAudioTransform> AudioTransform;
     std::unique_ptr<components::IAudioInformation> AudioInformation1;
+    std::unique_ptr<components::ILoudnessMeter> LoudnessMeter;
     std::unique_ptr<components::ISkin> Skin1;
     std::unique_ptr<IMessageBoxes> messages_;
     std::unique_ptr<IFileChooser> files_;

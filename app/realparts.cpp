@@ -26,6 +26,7 @@ MainParts realMainParts()
     parts.audioFileWrite = components::createAudioFile();
     parts.audioTransform = components::createAudioTransform();
     parts.audioInformation = components::createAudioInformation();
+    parts.loudnessMeter = components::createLoudnessMeter();
     parts.skin = components::createSkinEngine();
     parts.messages = std::make_unique<QtMessageBoxes>();
     parts.files = std::make_unique<QtFileChooser>();

@@ -44,6 +44,19 @@ void WindowJobHost::setProgress(int percent)
     });
 }
 
+void WindowJobHost::setAnalysisProgress(int percent)
+{
+    post([this, percent] {
+        if (stoppedRow_ < 0)
+            window_.setAnalysisProgress(percent);
+    });
+}
+
+void WindowJobHost::reportLoudness(int row, const QString &summary)
+{
+    post([this, row, summary] { window_.setRowLoudness(row, summary); });
+}
+
 void WindowJobHost::resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls)
 {
     post([this, state = OverlayState{findButNames, calls}] { window_.showOverlays(state); });

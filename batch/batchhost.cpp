@@ -61,12 +61,41 @@ void BatchHost::setRowFailed(int row, const QString &reason)
 void BatchHost::setProgress(int percent)
 {
     QMutexLocker guard(&lock_);
+    if (analysing_) {
+        // The conversion's own bar starts afresh after the measuring pass.
+        analysing_ = false;
+        lastTenth_ = -1;
+        fileTimer_.invalidate();
+    }
+    showProgress(percent, QString());
+}
+
+void BatchHost::setAnalysisProgress(int percent)
+{
+    QMutexLocker guard(&lock_);
+    if (!analysing_) {
+        analysing_ = true;
+        lastTenth_ = -1;
+        fileTimer_.invalidate();
+    }
+    showProgress(percent, QStringLiteral("Analysing "));
+}
+
+void BatchHost::reportLoudness(int row, const QString &summary)
+{
+    QMutexLocker guard(&lock_);
+    printLine(stdout, rows_.at(size_t(row)).fileName + QStringLiteral(": ") + summary);
+}
+
+// Caller holds lock_.
+void BatchHost::showProgress(int percent, const QString &label)
+{
     if (percent == 0 || !fileTimer_.isValid())
         fileTimer_.start();
     if (terminal_) {
         // 0 comes between files and at the end: no bar until a block is done.
         if (percent > 0)
-            drawBar(percent);
+            drawBar(percent, label);
         return;
     }
     // In a script, a line per tenth is enough.
@@ -77,7 +106,7 @@ void BatchHost::setProgress(int percent)
         return;
     lastTenth_ = tenth;
     const int row = std::clamp(CurrentIndex.load(), 0, int(rows_.size()) - 1);
-    printLine(stdout, QStringLiteral("%1: %2%").arg(rows_.at(size_t(row)).fileName).arg(percent));
+    printLine(stdout, QStringLiteral("%1: %2%3%").arg(rows_.at(size_t(row)).fileName, label).arg(percent));
 }
 
 void BatchHost::resetOverlays(const QStringList &, const std::vector<OverlayCall> &)
@@ -176,7 +205,7 @@ void BatchHost::printLine(std::FILE *stream, const QString &line)
 }
 
 // Caller holds lock_.
-void BatchHost::drawBar(int percent)
+void BatchHost::drawBar(int percent, const QString &label)
 {
     const int row = std::clamp(CurrentIndex.load(), 0, int(rows_.size()) - 1);
     const int filled = percent * BarWidth / 100;
@@ -185,9 +214,9 @@ void BatchHost::drawBar(int percent)
         const qint64 elapsed = fileTimer_.elapsed();
         left = clockText(elapsed * (100 - percent) / percent / 1000);
     }
-    const QString bar = QStringLiteral("\r\033[K%1 [%2%3] %4% %5 left")
+    const QString bar = QStringLiteral("\r\033[K%1 [%2%3] %4%5% %6 left")
                             .arg(rows_.empty() ? QString() : rows_.at(size_t(row)).fileName,
-                                 QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-')))
+                                 QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-')), label)
                             .arg(percent, 3)
                             .arg(left);
     std::fputs(bar.toLocal8Bit().constData(), stdout);

@@ -21,6 +21,8 @@ public:
     void setRowState(int row, const QString &state) override;
     void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
+    void setAnalysisProgress(int percent) override;
+    void reportLoudness(int row, const QString &summary) override;
     void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;
@@ -48,9 +50,10 @@ private:
     };
 
     void printLine(std::FILE *stream, const QString &line);
+    void showProgress(int percent, const QString &label);
     // Caller holds lock_. The row the worker is on, for its messages.
     void noteForCurrentRow(const QString &message);
-    void drawBar(int percent);
+    void drawBar(int percent, const QString &label);
     bool readAnswer();
 
     mutable QMutex lock_;
@@ -60,6 +63,7 @@ private:
     const bool terminal_;
     bool barShown_ = false;
     int lastTenth_ = -1;
+    bool analysing_ = false;
     QElapsedTimer fileTimer_;
     std::atomic<bool> questionsEnded_{false};
 };

@@ -14,6 +14,9 @@ struct BatchOptions {
     Answer answer = Answer::Ask;
     bool openFolder = false;
     QString reportFile; // empty: no report
+    // Either one: loudness mode for this run; the other value from the settings file.
+    std::optional<double> loudnessTarget; // LUFS
+    std::optional<double> truePeakCeiling; // dBTP
     QStringList files;
 };
 

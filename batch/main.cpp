@@ -9,6 +9,7 @@
 #include "engine/jobworker.h"
 #include "platform/console.h"
 #include "settings/inifile.h"
+#include "settings/loudnesschoice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,11 +34,25 @@ void printError(const QString &text)
     std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 }
 
+// The options' loudness mode, what they leave open from the settings file.
+std::optional<settings::LoudnessChoice> loudnessOverride(const BatchOptions &options)
+{
+    if (!options.loudnessTarget && !options.truePeakCeiling)
+        return std::nullopt;
+    settings::LoudnessChoice choice =
+        settings::readLoudnessChoice(settings::TIniFile(), engine::jobKindInfo(options.jobKind).keys->loudness);
+    choice.loudness = true;
+    choice.target = options.loudnessTarget.value_or(choice.target);
+    choice.ceiling = options.truePeakCeiling.value_or(choice.ceiling);
+    return choice;
+}
+
 struct Components {
     std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
     std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
     std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
+    std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
 };
 
 // Ctrl-C's Stop: the batch's lines, at once.
@@ -67,8 +82,13 @@ std::vector<BatchHost::Outcome> runRows(const BatchOptions &options, Components 
                                         std::vector<engine::ListRow> rows, bool *stopped)
 {
     BatchHost host(std::move(rows), options);
-    const JobContext context{&host, parts.reader.get(), parts.writer.get(), parts.transform.get(),
-                             parts.information.get()};
+    const JobContext context{&host,
+                             parts.reader.get(),
+                             parts.writer.get(),
+                             parts.transform.get(),
+                             parts.information.get(),
+                             parts.meter.get(),
+                             loudnessOverride(options)};
     engine::markJobStarted(options.jobKind);
     std::unique_ptr<JobWorker> worker = engine::createWorker(options.jobKind, context);
     QObject::connect(worker.get(), &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);

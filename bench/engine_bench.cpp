@@ -34,6 +34,8 @@ public:
         progress = percent;
         ++calls;
     }
+    void setAnalysisProgress(int) override {}
+    void reportLoudness(int, const QString &) override {}
     // The first of the worker's end-of-batch steps.
     void resetOverlays(const QStringList &, const std::vector<OverlayCall> &) override { ended = clock.nsecsElapsed(); }
     void showMessage(const QString &text, const QString &) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
@@ -63,6 +65,7 @@ struct Parts {
     std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
     std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
+    std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
 };
 
 void useSettings(const QString &outDir)
@@ -86,7 +89,7 @@ double runJob(const QString &source, const QString &outDir)
     Parts parts;
     QuietHost host(source);
     const JobContext context{&host, parts.reader.get(), parts.writer.get(), parts.transform.get(),
-                             parts.information.get()};
+                             parts.information.get(), parts.meter.get(), std::nullopt};
     TThreadMp3toWav worker(context);
     QElapsedTimer timer;
     timer.start();
@@ -153,7 +156,7 @@ int stopLatency(const QString &source, const QString &outDir)
     Parts parts;
     QuietHost host(source);
     const JobContext context{&host, parts.reader.get(), parts.writer.get(), parts.transform.get(),
-                             parts.information.get()};
+                             parts.information.get(), parts.meter.get(), std::nullopt};
     TThreadMp3toWav worker(context);
     host.clock.start();
     worker.start();

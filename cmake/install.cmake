@@ -63,5 +63,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SONVERA_HOME_PAGE}")
 # Debian 12 (bookworm) runtime libraries: Qt 6.4, FFmpeg 5.1, LAME, TagLib 1.13.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), qt6-wayland (>= 6.4), libavformat59, libavcodec59, libswresample4, libavutil57, libmp3lame0, libtag1v5, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), qt6-wayland (>= 6.4), libavformat59, libavcodec59, libswresample4, libavutil57, libmp3lame0, libtag1v5, libebur128-1, xdg-utils")
 include(CPack)

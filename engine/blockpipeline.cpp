@@ -82,7 +82,7 @@ PipelineEnd BlockPipeline::run(bool wmaSource)
         if (!carryOn(reader.ErrorCode() != 0, "File read error!Continue?"))
             return PipelineEnd::Declined;
         if (hooks_.normalizeThisBlock())
-            transform.NormalizeBlock(block, float(settings_.normalizeSize), -1);
+            normalize(block);
         if (readPosition == 0 && settings_.fadeEnabled)
             transform.FadeBlock(block, 0.0f, FullVolume);
         if (fadesOut(blockSize, readPosition, length, settings_))
@@ -101,6 +101,14 @@ PipelineEnd BlockPipeline::run(bool wmaSource)
         }
     }
     return hooks_.stopRequested() ? PipelineEnd::Stopped : PipelineEnd::Done;
+}
+
+void BlockPipeline::normalize(components::SampleBlock &block)
+{
+    if (!constantGain_)
+        context_.transform->NormalizeBlock(block, float(settings_.normalizeSize), -1);
+    else if (*constantGain_ != 0)
+        context_.transform->GainBlock(block, float(*constantGain_));
 }
 
 // No question once a stop is requested: the block goes on as if answered Yes.

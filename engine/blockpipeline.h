@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // How one file's blocks ended.
 enum class PipelineEnd {
@@ -28,6 +29,9 @@ public:
     // wmaSource: the source counts as WMA; its frames per second are then the
     // reader's OutFrequency instead of Length over Duration.
     PipelineEnd run(bool wmaSource);
+    // Loudness mode: a block that is normalised gets this one gain instead
+    // of being raised to its own peak level.
+    void useConstantGain(double decibels) { constantGain_ = decibels; }
     // The writer could not finish the output when the pipeline closed it.
     bool outputLost() const { return outputLost_; }
 
@@ -43,6 +47,7 @@ public:
 
 private:
     bool carryOn(bool failed, const char *question);
+    void normalize(components::SampleBlock &block);
     void progress(int percent);
     void closeBoth();
 
@@ -50,4 +55,5 @@ private:
     JobSettings settings_;
     Hooks hooks_;
     bool outputLost_ = false;
+    std::optional<double> constantGain_;
 };

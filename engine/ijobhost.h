@@ -23,6 +23,13 @@ public:
     virtual void setRowFailed(int row, const QString &reason) = 0;
     // Progress of the current file, 0 to 100.
     virtual void setProgress(int percent) = 0;
+    // Progress of the measuring pass that comes before a file is converted in
+    // loudness mode, 0 to 100, shown as "Analysing 40%"; the next setProgress
+    // shows plain progress again.
+    virtual void setAnalysisProgress(int percent) = 0;
+    // What loudness mode measured in a row's source and the gain it chose,
+    // as in "-23.4 LUFS, gain +5.4 dB".
+    virtual void reportLoudness(int row, const QString &summary) = 0;
     // findBut with the four names (normalize, to-WAV, to-MP3, stop), then the
     // visibility calls in their order.
     virtual void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) = 0;

@@ -3,6 +3,7 @@
 #include "engine/blockpipeline.h"
 #include "engine/filelist.h"
 #include "engine/globals.h"
+#include "engine/loudnessgain.h"
 #include "engine/overlays.h"
 #include "platform/files.h"
 #include "platform/launch.h"
@@ -47,6 +48,8 @@ public:
     void setRowState(int row, const QString &state) override { host_.setRowState(row, state); }
     void setRowFailed(int row, const QString &reason) override { host_.setRowFailed(row, reason); }
     void setProgress(int percent) override { host_.setProgress(percent); }
+    void setAnalysisProgress(int percent) override { host_.setAnalysisProgress(percent); }
+    void reportLoudness(int row, const QString &summary) override { host_.reportLoudness(row, summary); }
     void resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls) override
     {
         host_.resetOverlays(names, calls);
@@ -82,6 +85,9 @@ private:
     RowEnd convertFile(int row, const QString &source, const QString &outputPath);
     std::optional<RowEnd> refuseOutput(int row, const QString &source, const QString &outputPath);
     RowEnd moveAudio(int row, const QString &source, const QString &outputPath);
+    settings::LoudnessChoice loudnessChoice() const;
+    std::optional<engine::LoudnessGain> measureLoudness(int row, const QString &source,
+                                                        const settings::LoudnessChoice &choice);
     RowEnd finishFile(int row, const QString &outputPath, PipelineEnd end, bool stored);
     QString outputDirectory(bool createAlways);
     void endBatch();
@@ -250,6 +256,19 @@ RowEnd JobWorker::Batch::moveAudio(int row, const QString &source, const QString
     }
     BlockPipeline pipeline(w_.context_, settings_,
                            {[this] { return w_.stopRequested(); }, [this] { return w_.normalizeThisBlock(ini_); }});
+    // The job's rule says whether the file is normalised; the mode says how.
+    const settings::LoudnessChoice choice = loudnessChoice();
+    if (choice.loudness) {
+        // Off at the start, there is nothing measured: blocks switched on later keep their level.
+        double decibels = 0;
+        if (w_.normalizeThisBlock(ini_)) {
+            const std::optional<engine::LoudnessGain> gain = measureLoudness(row, source, choice);
+            if (!gain)
+                return finishFile(row, outputPath, PipelineEnd::Stopped, closeBoth());
+            decibels = gain->decibels;
+        }
+        pipeline.useConstantGain(decibels);
+    }
     const PipelineEnd end = pipeline.run(isWmaSource(source));
     // A stop has closed both files itself, leaving the shorter output.
     if (end == PipelineEnd::Declined && !w_.stopRequested()) {
@@ -258,6 +277,38 @@ RowEnd JobWorker::Batch::moveAudio(int row, const QString &source, const QString
     }
     const bool stored = closeBoth() && !pipeline.outputLost();
     return finishFile(row, outputPath, end, stored);
+}
+
+// Read at the start of each file, unless the run fixed it.
+settings::LoudnessChoice JobWorker::Batch::loudnessChoice() const
+{
+    if (w_.context_.loudnessOverride)
+        return *w_.context_.loudnessOverride;
+    return settings::readLoudnessChoice(ini_, t_.keys->loudness);
+}
+
+// The measuring pass over the whole source; the reader is then opened again
+// at its start. Empty when Stop came first.
+std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, const QString &source,
+                                                                      const settings::LoudnessChoice &choice)
+{
+    const auto rewind = [this, &source] {
+        reader_.CloseFile();
+        reader_.OpenFile(source, 0, 1);
+        reader_.ConfigureReader(0, 3);
+    };
+    const engine::SourceAccess access{reader_, rewind, [this] { return w_.stopRequested(); },
+                                      [this](int percent) {
+                                          if (!w_.stopRequested())
+                                              host_.setAnalysisProgress(percent);
+                                      }};
+    const std::optional<components::Loudness> measured = engine::measureSource(access, *w_.context_.meter, choice);
+    if (!measured)
+        return std::nullopt;
+    const engine::LoudnessGain gain = engine::chooseLoudnessGain(*measured, choice);
+    host_.reportLoudness(row, engine::loudnessSummary(gain, choice));
+    rewind();
+    return gain;
 }
 
 // After both files are closed: tags and "finish" only for a complete, stored output.

@@ -5,7 +5,7 @@ set -euo pipefail
 what=${1:-run}
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev
       libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-      libmp3lame-dev libtag1-dev xdg-utils qt6-wayland)
+      libmp3lame-dev libtag1-dev libebur128-dev xdg-utils qt6-wayland)
 if [ "$what" = test ]; then
   # ffmpeg and lame make the synthetic test media and decode outputs independently.
   # desktop-file-utils checks the installed menu entry.

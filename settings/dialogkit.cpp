@@ -1,12 +1,16 @@
 #include "settings/dialogkit.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
@@ -37,6 +41,32 @@ QLineEdit *upDownEdit(QSpinBox *upDown)
 }
 
 namespace {
+
+// "loudness" stands a little in from "Normalize To:", as one of its choices.
+constexpr int LoudnessIndent = 20;
+
+// Decibels typed or stepped by half a decibel, shown to a tenth.
+QDoubleSpinBox *makeDecibels(double minimum, double maximum, double value, const char *unit, QWidget *parent)
+{
+    auto *box = new QDoubleSpinBox(parent);
+    box->setDecimals(1);
+    box->setRange(minimum, maximum);
+    box->setSingleStep(0.5);
+    box->setValue(value);
+    box->setSuffix(QLatin1Char(' ') + QLatin1String(unit));
+    return box;
+}
+
+QHBoxLayout *row(int indent, std::initializer_list<QWidget *> widgets)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(4);
+    layout->addSpacing(indent);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget);
+    layout->addStretch(1);
+    return layout;
+}
 
 void collectTabStops(const QLayout &layout, QWidgetList &stops)
 {
@@ -93,6 +123,12 @@ NormalizeOption::NormalizeOption(const Captions &captions, QWidget *parent)
     : group(new QGroupBox(QStringLiteral("Normalize Option"), parent)),
       normalize(new QCheckBox(QString::fromLatin1(captions.normalize), group)),
       level(makeUpDown(50, 100, 98, group)),
+      peakPerBlock(new QRadioButton(QStringLiteral("peak per block"), group)),
+      loudness(new QRadioButton(QStringLiteral("loudness"), group)),
+      target(makeDecibels(LoudnessChoice::MinTarget, LoudnessChoice::MaxTarget, LoudnessChoice().target, "LUFS",
+                          group)),
+      ceiling(makeDecibels(LoudnessChoice::MinCeiling, LoudnessChoice::MaxCeiling, LoudnessChoice().ceiling,
+                           "dBTP", group)),
       fade(new QCheckBox(QString::fromLatin1(captions.fade), group)),
       fadeIn(makeUpDown(1, 20, 10, group)),
       fadeOut(makeUpDown(1, 20, 20, group))
@@ -100,19 +136,26 @@ NormalizeOption::NormalizeOption(const Captions &captions, QWidget *parent)
     auto *layout = new QGridLayout(group);
     layout->setContentsMargins(6, 2, 6, 4);
     layout->setVerticalSpacing(2);
-    layout->addWidget(normalize, 0, 0);
-    layout->addWidget(level, 0, 1);
-    layout->addWidget(fade, 1, 0, 1, 2);
-    const int outRow = captions.lengthsInOneRow ? 2 : 3;
+    // The two ways span the group, so their width leaves the fade columns alone.
+    const int columns = captions.lengthsInOneRow ? 4 : 2;
+    layout->addLayout(row(0, {normalize, peakPerBlock, level}), 0, 0, 1, columns + 1);
+    layout->addLayout(row(LoudnessIndent, {loudness, target, ceiling}), 1, 0, 1, columns + 1);
+    layout->addWidget(fade, 2, 0, 1, 2);
+    const int outRow = captions.lengthsInOneRow ? 3 : 4;
     const int outColumn = captions.lengthsInOneRow ? 2 : 0;
-    layout->addWidget(new QLabel(QString::fromLatin1(captions.fadeIn), group), 2, 0);
-    layout->addWidget(fadeIn, 2, 1);
+    layout->addWidget(new QLabel(QString::fromLatin1(captions.fadeIn), group), 3, 0);
+    layout->addWidget(fadeIn, 3, 1);
     layout->addWidget(new QLabel(QString::fromLatin1(captions.fadeOut), group), outRow, outColumn);
     layout->addWidget(fadeOut, outRow, outColumn + 1);
-    layout->setColumnStretch(captions.lengthsInOneRow ? 4 : 2, 1);
+    layout->setColumnStretch(columns, 1);
+    auto *modes = new QButtonGroup(group);
+    modes->addButton(peakPerBlock);
+    modes->addButton(loudness);
+    peakPerBlock->setChecked(true);
 
     QObject::connect(normalize, &QCheckBox::toggled, group, [this] { normalizeChanged(); });
     QObject::connect(fade, &QCheckBox::toggled, group, [this] { fadeChanged(); });
+    QObject::connect(loudness, &QRadioButton::toggled, group, [this] { modeChanged(); });
 }
 
 void NormalizeOption::normalizeChanged() const
@@ -120,10 +163,33 @@ void NormalizeOption::normalizeChanged() const
     const bool on = normalize->isChecked();
     level->setEnabled(on);
     fade->setEnabled(on);
+    modeChanged();
     if (!on) {
         fade->setChecked(false);
         fadeChanged();
     }
+}
+
+void NormalizeOption::modeChanged() const
+{
+    const bool on = normalize->isChecked();
+    peakPerBlock->setEnabled(on);
+    loudness->setEnabled(on);
+    target->setEnabled(on && loudness->isChecked());
+    ceiling->setEnabled(on && loudness->isChecked());
+}
+
+LoudnessChoice NormalizeOption::loudnessChoice() const
+{
+    return {loudness->isChecked(), target->value(), ceiling->value()};
+}
+
+void NormalizeOption::showLoudnessChoice(const LoudnessChoice &choice) const
+{
+    (choice.loudness ? loudness : peakPerBlock)->setChecked(true);
+    target->setValue(choice.target);
+    ceiling->setValue(choice.ceiling);
+    modeChanged();
 }
 
 void NormalizeOption::fadeChanged() const

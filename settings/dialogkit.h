@@ -1,7 +1,11 @@
 #pragma once
+#include "settings/loudnesschoice.h"
+
 #include <QFont>
 
 class QCheckBox;
+class QDoubleSpinBox;
+class QRadioButton;
 class QGroupBox;
 class QLineEdit;
 class QSpinBox;
@@ -27,8 +31,9 @@ void centreOnScreen(QWidget *window);
 void centreOver(QWidget *window, const QWidget *owner);
 
 // The "Normalize Option" group both settings dialogs share: a level switch
-// with its up-down, and a fade switch with the two length up-downs that only
-// count while normalization is on.
+// with its up-down, the choice of how to normalize ("peak per block" at that
+// level, or "loudness" with a target and a true-peak ceiling), and a fade
+// switch with the two length up-downs that only count while normalization is on.
 struct NormalizeOption {
     struct Captions {
         const char *normalize, *fade, *fadeIn, *fadeOut;
@@ -41,10 +46,19 @@ struct NormalizeOption {
     // The change rules; they run whenever a switch changes, also from code.
     void normalizeChanged() const;
     void fadeChanged() const;
+    // The loudness controls count only with normalization on and "loudness" chosen.
+    void modeChanged() const;
+
+    LoudnessChoice loudnessChoice() const;
+    void showLoudnessChoice(const LoudnessChoice &choice) const;
 
     QGroupBox *group;
     QCheckBox *normalize;
     QSpinBox *level;
+    QRadioButton *peakPerBlock;
+    QRadioButton *loudness;
+    QDoubleSpinBox *target;  // LUFS
+    QDoubleSpinBox *ceiling; // dBTP
     QCheckBox *fade;
     QSpinBox *fadeIn;
     QSpinBox *fadeOut;

@@ -50,12 +50,17 @@ Tfm_mp3settings::Tfm_mp3settings(QWidget *parent)
     suiGroupBox1 = normalizeOption_.group;
     suicb_mp3norm = normalizeOption_.normalize;
     up_mp3norm = normalizeOption_.level;
+    suirb_mp3peak = normalizeOption_.peakPerBlock;
+    suirb_mp3loudness = normalizeOption_.loudness;
+    up_mp3target = normalizeOption_.target;
+    up_mp3ceiling = normalizeOption_.ceiling;
     suicb_mp3fade = normalizeOption_.fade;
     up_mp3fadein = normalizeOption_.fadeIn;
     up_mp3fadeout = normalizeOption_.fadeOut;
     setWindowTitle(QStringLiteral("MP3 settings"));
     setFont(settings::dialogFont());
-    setFixedSize(353, 378);
+    // Taller than the older dialog's 378 by the row of the loudness choice.
+    setFixedSize(353, 402);
     buildGeneral();
     buildBitrate();
     buildMode();
@@ -218,6 +223,7 @@ void Tfm_mp3settings::FormShow()
     up_mp3fadeout->setValue(ini.read(key::Mp3FadeOut));
     normalizeOption_.normalizeChanged();
     normalizeOption_.fadeChanged();
+    normalizeOption_.showLoudnessChoice(settings::readLoudnessChoice(ini, settings::Mp3LoudnessKeys));
     const auto named = std::find(std::begin(PresetTexts), std::end(PresetTexts), preset);
     if (named != std::end(PresetTexts)) {
         QRadioButton *button = presets_[std::size_t(named - std::begin(PresetTexts))];
@@ -246,6 +252,7 @@ void Tfm_mp3settings::suibtn_defaultClick()
     up_mp3norm->setValue(settings::key::Mp3NormalizeSize.fallback);
     up_mp3fadein->setValue(settings::key::Mp3FadeIn.fallback);
     up_mp3fadeout->setValue(settings::key::Mp3FadeOut.fallback);
+    normalizeOption_.showLoudnessChoice(settings::LoudnessChoice());
 }
 
 void Tfm_mp3settings::suibtn_electdirectoryClick()
@@ -271,6 +278,7 @@ void Tfm_mp3settings::save()
     ini.write(key::Mp3Bitrate, BitRates[suiTbr_bitrate->value()]);
     const int rate = suicb_samplerate->currentIndex();
     ini.write(key::Mp3SampleRate, rate >= 0 ? SampleRates[rate] : 0);
+    settings::writeLoudnessChoice(ini, settings::Mp3LoudnessKeys, normalizeOption_.loudnessChoice());
 }
 
 void Tfm_mp3settings::suibtn_okClick()

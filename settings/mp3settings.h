@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,10 @@ public:
     QGroupBox *suiGroupBox1;
     QCheckBox *suicb_mp3norm;
     QSpinBox *up_mp3norm;
+    QRadioButton *suirb_mp3peak;
+    QRadioButton *suirb_mp3loudness;
+    QDoubleSpinBox *up_mp3target;
+    QDoubleSpinBox *up_mp3ceiling;
     QCheckBox *suicb_mp3fade;
     QSpinBox *up_mp3fadein;
     QSpinBox *up_mp3fadeout;

@@ -33,12 +33,17 @@ Tfm_wavsettings::Tfm_wavsettings(QWidget *parent)
     suiGroupBox2 = normalizeOption_.group;
     suicb_normalize = normalizeOption_.normalize;
     up_normalize = normalizeOption_.level;
+    suirb_peak = normalizeOption_.peakPerBlock;
+    suirb_loudness = normalizeOption_.loudness;
+    up_target = normalizeOption_.target;
+    up_ceiling = normalizeOption_.ceiling;
     suicb_fade = normalizeOption_.fade;
     ud_fadein = normalizeOption_.fadeIn;
     ud_fadeout = normalizeOption_.fadeOut;
     setWindowTitle(QStringLiteral("WAVE settings"));
     setFont(settings::dialogFont());
-    setFixedSize(312, 317);
+    // Taller than the older dialog's 317 by the row of the loudness choice.
+    setFixedSize(312, 341);
     buildDirectory();
     buildFormat();
 
@@ -110,6 +115,7 @@ void Tfm_wavsettings::FormShow()
     ud_fadein->setValue(ini.read(key::WavFadeIn));
     ud_fadeout->setValue(ini.read(key::WavFadeOut));
     normalizeOption_.normalizeChanged();
+    normalizeOption_.showLoudnessChoice(settings::readLoudnessChoice(ini, settings::WavLoudnessKeys));
     const bool cd = ini.read(key::WavFormat) == CdQuality;
     (cd ? suirb_decode_cd_quality : suirb_decode_suited)->setChecked(true);
 }
@@ -131,6 +137,7 @@ void Tfm_wavsettings::save()
     ini.write(key::WavFade, suicb_fade->isChecked());
     ini.write(key::WavFadeIn, ud_fadein->value());
     ini.write(key::WavFadeOut, ud_fadeout->value());
+    settings::writeLoudnessChoice(ini, settings::WavLoudnessKeys, normalizeOption_.loudnessChoice());
 }
 
 void Tfm_wavsettings::suibtn_select_dirClick()

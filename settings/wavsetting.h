@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,10 @@ public:
     QGroupBox *suiGroupBox2;
     QCheckBox *suicb_normalize;
     QSpinBox *up_normalize;
+    QRadioButton *suirb_peak;
+    QRadioButton *suirb_loudness;
+    QDoubleSpinBox *up_target;
+    QDoubleSpinBox *up_ceiling;
     QCheckBox *suicb_fade;
     QSpinBox *ud_fadein;
     QSpinBox *ud_fadeout;

@@ -2,6 +2,7 @@
 #include "components/audio/iaudiofile.h"
 #include "components/audio/iaudioinformation.h"
 #include "components/audio/iaudiotransform.h"
+#include "components/audio/iloudnessmeter.h"
 
 #include <memory>
 
@@ -11,5 +12,6 @@ namespace components {
 std::unique_ptr<IAudioFile> createAudioFile();
 std::unique_ptr<IAudioTransform> createAudioTransform();
 std::unique_ptr<IAudioInformation> createAudioInformation();
+std::unique_ptr<ILoudnessMeter> createLoudnessMeter();
 
 } // namespace components

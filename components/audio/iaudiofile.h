@@ -10,7 +10,9 @@ namespace components {
 //  mode: 0 encoder's choice, 1 mono, 2 stereo, 3 joint stereo
 //  bit rate: kbit/s, 0 = the encoder's choice; snapped to a legal rate when set
 //  quality: 0 (fastest) .. 9 (highest quality)
-//  flag: true writes the stream's ReplayGain into the info tag
+//  flag: true measures the input with the loudness meter and writes ReplayGain 2.0
+//        (REPLAYGAIN_TRACK_GAIN and _PEAK as ID3v2 TXXX frames, the gain in the
+//        LAME info tag's radio field)
 class IAudioFileMp3Encoder {
 public:
     virtual ~IAudioFileMp3Encoder() = default;

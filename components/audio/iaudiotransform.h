@@ -12,6 +12,8 @@ public:
     virtual void FadeBlock(SampleBlock &block, float fromPercent, float toPercent) = 0;
     // Scales the block so that its peak reaches percent of full scale. mode is -1.
     virtual void NormalizeBlock(SampleBlock &block, float percent, int mode) = 0;
+    // Scales the whole block by one gain in decibels.
+    virtual void GainBlock(SampleBlock &block, float decibels) = 0;
 };
 
 } // namespace components

@@ -76,6 +76,7 @@ class NoTransform : public components::IAudioTransform {
 public:
     void FadeBlock(components::SampleBlock &, float, float) override {}
     void NormalizeBlock(components::SampleBlock &, float, int) override {}
+    void GainBlock(components::SampleBlock &, float) override {}
 };
 
 class NoInformation : public components::IAudioInformation {

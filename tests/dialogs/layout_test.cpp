@@ -140,12 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         TabCase{"mp3settings", [] { return std::make_unique<Tfm_mp3settings>(); },
                 // Of a group of radio buttons, Tab visits the chosen one.
                 {"QRadioButton Encode with high quality (reduce speed)", "QSlider", "QComboBox", "QComboBox", "QLineEdit",
-                 "QPushButton Select directory", "QCheckBox Normalize To:", "QSpinBox",
+                 "QPushButton Select directory", "QCheckBox Normalize To:", "QRadioButton peak per block", "QSpinBox",
                  "QCheckBox Enable Fade  In/Out", "QSpinBox", "QSpinBox", "QPushButton OK",
                  "QPushButton Default", "QPushButton Cancel"}},
         TabCase{"wavsettings", [] { return std::make_unique<Tfm_wavsettings>(); },
                 {"QLineEdit", "QPushButton Select directory", "QRadioButton Decode MP3s to CD quality(for burn Audio CD)",
-                 "QCheckBox Normalize To:  ", "QSpinBox", "QCheckBox Enable Fade In/Out", "QSpinBox", "QSpinBox",
+                 "QCheckBox Normalize To:  ", "QRadioButton peak per block", "QSpinBox", "QCheckBox Enable Fade In/Out", "QSpinBox", "QSpinBox",
                  "QPushButton OK", "QPushButton Cancel"}}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,7 +81,8 @@ TEST_F(Mp3Dialog, FirstShowingWithoutAFileShowsTheDefaultsAndOkWritesThemInOrder
     EXPECT_EQ(QString::fromUtf8(config.readSettings()),
               "[Mp3option]\ndir=" + platform::defaultOutputDirectory() +
                   "\nmode=-1\nnormalize=1\nnormalizesize=98\nfade=1\nfade in=10\nfade out=20\n"
-                  "quickmode=Customer\nbitrate=0\nsamplerate=0\n");
+                  "quickmode=Customer\nbitrate=0\nsamplerate=0\n"
+                  "NormalizeMode=block peak\nLoudnessTarget=-18\nTruePeakCeiling=-1\n");
 }
 
 TEST_F(Mp3Dialog, EveryBitRateOfTheTableSurvivesShowAndOk)
@@ -252,6 +254,55 @@ TEST_F(Mp3Dialog, AFailedWriteLeavesTheDialogOpenAndGoesToTheErrorHandler)
     QTest::mouseClick(dialog.suibtn_ok, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(value("samplerate"), "0");
+}
+
+// The loudness choice: shown from the file, switched by "Normalize To:" and
+// the mode, written back (after the older keys: see the first showing).
+TEST_F(Mp3Dialog, LoudnessChoiceShowsSwitchesAndIsWrittenLast)
+{
+    showWith("NormalizeMode=loudness\nLoudnessTarget=-23.5\nTruePeakCeiling=-2\n");
+    EXPECT_TRUE(dialog.suirb_mp3loudness->isChecked());
+    EXPECT_DOUBLE_EQ(dialog.up_mp3target->value(), -23.5);
+    EXPECT_DOUBLE_EQ(dialog.up_mp3ceiling->value(), -2);
+    EXPECT_TRUE(dialog.up_mp3target->isEnabled() && dialog.up_mp3ceiling->isEnabled());
+    EXPECT_TRUE(dialog.up_mp3norm->isEnabled()) << "the level's own rule stays";
+
+    dialog.suicb_mp3norm->click(); // off
+    for (QWidget *w : std::initializer_list<QWidget *>{dialog.suirb_mp3peak, dialog.suirb_mp3loudness,
+                                                        dialog.up_mp3target, dialog.up_mp3ceiling})
+        EXPECT_FALSE(w->isEnabled());
+    dialog.suicb_mp3norm->click(); // on again
+    EXPECT_TRUE(dialog.up_mp3target->isEnabled());
+    dialog.suirb_mp3peak->click();
+    EXPECT_FALSE(dialog.up_mp3target->isEnabled() || dialog.up_mp3ceiling->isEnabled());
+    dialog.suirb_mp3loudness->click();
+    dialog.up_mp3target->setValue(-14);
+
+    dialog.suibtn_ok->click();
+    EXPECT_EQ(value("NormalizeMode"), "loudness");
+    EXPECT_EQ(value("LoudnessTarget"), "-14");
+    EXPECT_EQ(value("TruePeakCeiling"), "-2");
+}
+
+TEST_F(Mp3Dialog, DefaultSelectsPeakPerBlockAndCancelKeepsTheFile)
+{
+    const QByteArray file = "NormalizeMode=loudness\nLoudnessTarget=-30\nTruePeakCeiling=-3\n";
+    showWith(file);
+    dialog.suibtn_default->click();
+    EXPECT_TRUE(dialog.suirb_mp3peak->isChecked());
+    EXPECT_DOUBLE_EQ(dialog.up_mp3target->value(), -18);
+    EXPECT_DOUBLE_EQ(dialog.up_mp3ceiling->value(), -1);
+    EXPECT_FALSE(dialog.up_mp3target->isEnabled());
+    dialog.suibtn_cancel->click();
+    EXPECT_EQ(config.readSettings(), "[Mp3option]\n" + file);
+}
+
+TEST_F(Mp3Dialog, LoudnessValuesOutOfRangeOrUnreadableShowTheDefaults)
+{
+    showWith("NormalizeMode=LOUDNESS\nLoudnessTarget=-50\nTruePeakCeiling=high\n");
+    EXPECT_TRUE(dialog.suirb_mp3loudness->isChecked());
+    EXPECT_DOUBLE_EQ(dialog.up_mp3target->value(), -18);
+    EXPECT_DOUBLE_EQ(dialog.up_mp3ceiling->value(), -1);
 }
 
 } // namespace

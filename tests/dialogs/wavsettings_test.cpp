@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,7 +74,8 @@ TEST_F(WavDialog, FirstShowingWithoutAFileShowsTheDefaultsAndOkWritesThemInOrder
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(QString::fromUtf8(config.readSettings()),
               "[WavOption]\nDir=" + platform::defaultOutputDirectory() +
-                  "\nNormalize=yes\nNormalizesize=98\nFormat=CD quality\nFade=1\nFade In=5\nFade Out=5\n");
+                  "\nNormalize=yes\nNormalizesize=98\nFormat=CD quality\nFade=1\nFade In=5\nFade Out=5\n"
+                  "NormalizeMode=block peak\nLoudnessTarget=-18\nTruePeakCeiling=-1\n");
 }
 
 struct FileCase {
@@ -192,6 +194,27 @@ TEST_F(WavDialog, AFailedWriteLeavesTheDialogOpenAndGoesToTheErrorHandler)
     platform::setErrorHandler({});
     EXPECT_EQ(handled, 1);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(WavDialog, LoudnessChoiceIsShownWrittenLastAndForgottenOnCancel)
+{
+    showWith("Normalize=no\nNormalizeMode=loudness\nLoudnessTarget=-16\nTruePeakCeiling=-1.5\n");
+    EXPECT_TRUE(dialog.suirb_loudness->isChecked());
+    EXPECT_FALSE(dialog.up_target->isEnabled()) << "normalization is off";
+    dialog.suicb_normalize->click();
+    EXPECT_TRUE(dialog.up_target->isEnabled() && dialog.up_ceiling->isEnabled());
+    dialog.up_ceiling->setValue(-3);
+    dialog.suibtn_select_cancel->click();
+    EXPECT_EQ(value("TruePeakCeiling"), "-1.5");
+
+    dialog.show();
+    EXPECT_DOUBLE_EQ(dialog.up_ceiling->value(), -1.5);
+    dialog.suicb_normalize->click();
+    dialog.suirb_peak->click();
+    dialog.suibtn_select_dir->click();
+    EXPECT_EQ(value("NormalizeMode"), "block peak");
+    EXPECT_EQ(value("LoudnessTarget"), "-16");
+    EXPECT_EQ(value("TruePeakCeiling"), "-1.5");
 }
 
 } // namespace

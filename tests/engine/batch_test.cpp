@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -70,12 +71,44 @@ TEST_F(Batch, UsageErrorsExitTwo)
                                     QStringList{QStringLiteral("towav")},
                                     QStringList{QStringLiteral("towav"), QStringLiteral("--yes"), QStringLiteral("--no")} + media,
                                     QStringList{QStringLiteral("towav"), QStringLiteral("--bogus")} + media,
-                                    QStringList{QStringLiteral("towav"), QStringLiteral("--settings")}}) {
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--settings")},
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--loudness")},
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--loudness"), QStringLiteral("-4")} + media,
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--loudness"), QStringLiteral("loud")} + media,
+                                    QStringList{QStringLiteral("towav"), QStringLiteral("--true-peak"), QStringLiteral("0.5")} + media}) {
         const BatchResult r = batch.run(args);
         EXPECT_TRUE(r.exitedNormally);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("usage: sonvera-batch")));
     }
+}
+
+// --loudness and --true-peak choose loudness mode for the run only: the
+// figures are printed per file and the settings file stays as it was.
+TEST_F(Batch, LoudnessOptionsPrintTheFiguresAndLeaveTheSettingsAlone)
+{
+    ASSERT_TRUE(writeFile(batch.settingsFile(),
+                          QStringLiteral("[WavOption]\nDir=%1\nFade=0\nNormalize=yes\nFormat=suited\n"
+                                         "[Mp3Option]\nDir=%1\nbitrate=128\nFade=0\n").arg(out).toUtf8()));
+    const QByteArray before = readFile(batch.settingsFile());
+    const BatchResult r = batch.run(QStringLiteral("towav"), {testMedia(QStringLiteral("lufs_quiet.mp3"))},
+                                    {QStringLiteral("--loudness"), QStringLiteral("-20"), QStringLiteral("--true-peak"),
+                                     QStringLiteral("-2")});
+    EXPECT_EQ(r.exitCode, 0);
+    // The source, a -30 dBFS sine through LAME, measures a few tenths lower.
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("lufs_quiet.mp3: -30\\.\\d LUFS, gain \\+10\\.\\d dB\n"))))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("lufs_quiet.mp3: Analysing 100%"))) << r.out.toStdString();
+    EXPECT_EQ(readFile(batch.settingsFile()), before);
+    EXPECT_NEAR(measureR128(output(QStringLiteral("lufs_quiet.wav"))).integrated, -20.0, 0.3);
+
+    const BatchResult limited = batch.run(QStringLiteral("normalize"), {testMedia(QStringLiteral("lufs_quiet.mp3"))},
+                                          {QStringLiteral("--yes"), QStringLiteral("--true-peak"), QStringLiteral("-9"),
+                                           QStringLiteral("--loudness"), QStringLiteral("-5")});
+    EXPECT_EQ(limited.exitCode, 0);
+    EXPECT_TRUE(limited.out.contains(QRegularExpression(QStringLiteral("lufs_quiet.mp3: -30\\.\\d LUFS, gain \\+21\\.\\d dB"))))
+        << limited.out.toStdString();
+    EXPECT_TRUE(limited.out.contains(QStringLiteral("(peak-limited to -9.0 dBTP)"))) << limited.out.toStdString();
 }
 
 TEST_F(Batch, InvalidFileReportedAndSkipped)

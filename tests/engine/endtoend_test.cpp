@@ -12,7 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 
 namespace {
 
@@ -58,7 +62,9 @@ protected:
     std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
     std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
-    JobContext context{&host, reader.get(), writer.get(), transform.get(), information.get()};
+    std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
+    JobContext context{&host,         reader.get(), writer.get(), transform.get(), information.get(),
+                       meter.get(), std::nullopt};
     std::unique_ptr<JobWorker> worker;
 };
 
@@ -341,6 +347,136 @@ TEST_F(EndToEnd, StopLeavesAValidShorterFile)
     EXPECT_GT(probedSeconds(mp3), 5.0);
     EXPECT_LT(probedSeconds(mp3), 25.0);
     EXPECT_TRUE(log.with("writetags ").empty());
+}
+
+// Loudness mode with the real components, checked with FFmpeg's ebur128
+// filter: the output's loudness is min(target, source + (ceiling - source
+// true peak)), its true peak stays under the ceiling.
+struct LoudnessCase {
+    const char *source;
+    bool limited; // the ceiling holds the gain back
+};
+
+class LoudnessToWav : public EndToEnd, public testing::WithParamInterface<LoudnessCase> {
+protected:
+    void SetUp() override
+    {
+        EndToEnd::SetUp();
+        for (const char *section : {"WavOption", "Mp3Option"}) {
+            write(section, "NormalizeMode", QStringLiteral("loudness"));
+            write(section, "LoudnessTarget", QStringLiteral("-18"));
+            write(section, "TruePeakCeiling", QStringLiteral("-1"));
+        }
+        write("WavOption", "Format", QStringLiteral("suited"));
+        write("WavOption", "Normalize", QStringLiteral("yes"));
+    }
+};
+
+double expectedLufs(const R128 &source)
+{
+    return std::min(-18.0, source.integrated + (-1.0 - source.truePeak));
+}
+
+TEST_P(LoudnessToWav, ReachesTheTargetUnderTheCeiling)
+{
+    const QString source = testMedia(QLatin1String(GetParam().source) + QStringLiteral(".wav"));
+    run(engine::JobKind::ToWav, {source});
+    const R128 in = measureR128(source);
+    const R128 out = measureR128(output(QLatin1String(GetParam().source) + QStringLiteral(".wav")));
+    EXPECT_NEAR(out.integrated, expectedLufs(in), 0.3);
+    EXPECT_LE(out.truePeak, -1.0 + 0.2);
+    const std::vector<std::string> reports = log.with("loudness 0 ");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].find("peak-limited") != std::string::npos, GetParam().limited) << reports[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, LoudnessToWav,
+                         testing::Values(LoudnessCase{"lufs_quiet", false}, LoudnessCase{"lufs_loud", false},
+                                         LoudnessCase{"lufs_burst", true}, LoudnessCase{"lufs_steps", false}),
+                         [](const testing::TestParamInfo<LoudnessCase> &info) {
+                             return std::string(info.param.source);
+                         });
+
+TEST_F(LoudnessToWav, SilenceStaysSilent)
+{
+    run(engine::JobKind::ToWav, {testMedia(QStringLiteral("lufs_silent.wav"))});
+    EXPECT_EQ(log.with("loudness 0 "), std::vector<std::string>{"silent, no gain"});
+    EXPECT_LT(decode(output(QStringLiteral("lufs_silent.wav"))).peak(0, 0, 44100 * 4), 1e-4); // dither only
+}
+
+// A quiet first half and a loud second half keep their difference: one gain
+// for the file, where peak per block would lift both halves alike.
+TEST_F(LoudnessToWav, LoudSecondHalfGetsTheSameGainAsTheQuietFirst)
+{
+    const QString source = testMedia(QStringLiteral("lufs_steps.wav"));
+    run(engine::JobKind::ToWav, {source});
+    const Decoded in = decode(source);
+    const Decoded out = decode(output(QStringLiteral("lufs_steps.wav")));
+    const auto gainIn = [&](size_t second) {
+        return 20 * std::log10(out.peak(0, second * 44100, 44100) / in.peak(0, second * 44100, 44100));
+    };
+    EXPECT_NEAR(gainIn(1), -8.0, 0.3); // -18 LUFS from the loud half's -10
+    for (size_t second : {0, 2, 4, 5, 7, 9, 11}) {
+        SCOPED_TRACE(second);
+        EXPECT_NEAR(gainIn(second), gainIn(1), 0.1);
+    }
+}
+
+TEST_F(LoudnessToWav, EncodeJobReachesTheTargetInMp3)
+{
+    const QString source = testMedia(QStringLiteral("lufs_quiet.wav"));
+    run(engine::JobKind::ToMp3, {source});
+    const R128 out = measureR128(output(QStringLiteral("lufs_quiet.mp3")));
+    EXPECT_NEAR(out.integrated, expectedLufs(measureR128(source)), 0.5);
+    EXPECT_LE(out.truePeak, -1.0 + 0.5);
+}
+
+// The normalize job's ReplayGain: read back by TagLib and by ffprobe. It is
+// the loudness of the PCM handed to the encoder, which FFmpeg's measurement
+// of the source plus the gain gives independently; the decoded MP3 measures
+// up to 0.5 LU lower (LAME's encoding itself loses about 0.4 dB of a sine).
+constexpr double EncoderLossLu = 0.6;
+TEST_F(LoudnessToWav, NormalizeJobWritesReplayGainOfItsOutput)
+{
+    const QString source = testMedia(QStringLiteral("lufs_quiet.mp3"));
+    run(engine::JobKind::Normalize, {source});
+    const QString nom = output(QStringLiteral("lufs_quiet_NOM.mp3"));
+    const R128 out = measureR128(nom);
+    EXPECT_NEAR(out.integrated, expectedLufs(measureR128(source)), 0.5);
+
+    const auto probed = probeReplayGain(nom);
+    ASSERT_EQ(probed.count(QStringLiteral("REPLAYGAIN_TRACK_GAIN")), 1u);
+    const QString gainText = probed.at(QStringLiteral("REPLAYGAIN_TRACK_GAIN"));
+    EXPECT_TRUE(gainText.endsWith(QLatin1String(" dB")) && (gainText.startsWith('+') || gainText.startsWith('-')))
+        << gainText.toStdString();
+    const std::vector<std::string> report = log.with("loudness 0 ");
+    ASSERT_EQ(report.size(), 1u);
+    const double applied = QString::fromStdString(report[0]).section(QLatin1String("gain "), 1).section(' ', 0, 0).toDouble();
+    const double handedToEncoder = measureR128(source).integrated + applied;
+    EXPECT_NEAR(gainText.section(QLatin1Char(' '), 0, 0).toDouble(), -18.0 - handedToEncoder, 0.15);
+    EXPECT_NEAR(gainText.section(QLatin1Char(' '), 0, 0).toDouble(), -18.0 - out.integrated, EncoderLossLu);
+    const Decoded decoded = decode(nom);
+    const double samplePeak = std::max(decoded.peak(0), decoded.peak(1));
+    EXPECT_NEAR(probed.at(QStringLiteral("REPLAYGAIN_TRACK_PEAK")).toDouble(), samplePeak, 0.02);
+    EXPECT_EQ(probed.at(QStringLiteral("REPLAYGAIN_TRACK_PEAK")).section(QLatin1Char('.'), 1).size(), 6);
+
+    TagLib::MPEG::File file(QFile::encodeName(nom).constData(), false);
+    ASSERT_TRUE(file.hasID3v2Tag());
+    const auto *frame = TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), "REPLAYGAIN_TRACK_GAIN");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(QString::fromStdString(frame->fieldList().back().to8Bit()), gainText);
+}
+
+// The carried tags are written over the output's; the writer's ReplayGain stays.
+TEST_F(EndToEnd, NormalizeJobKeepsReplayGainBesideCarriedTags)
+{
+    run(engine::JobKind::Normalize, {testMedia(QStringLiteral("cbr.mp3"))});
+    const QString nom = output(QStringLiteral("cbr_NOM.mp3"));
+    EXPECT_EQ(probe(nom)[QStringLiteral("TAG:title")], TestTitle);
+    const auto probed = probeReplayGain(nom);
+    ASSERT_EQ(probed.count(QStringLiteral("REPLAYGAIN_TRACK_GAIN")), 1u);
+    EXPECT_NEAR(probed.at(QStringLiteral("REPLAYGAIN_TRACK_GAIN")).section(QLatin1Char(' '), 0, 0).toDouble(),
+                -18.0 - measureR128(nom).integrated, EncoderLossLu);
 }
 
 } // namespace

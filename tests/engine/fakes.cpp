@@ -58,6 +58,18 @@ void RecordingHost::setProgress(int percent)
         onProgress(percent);
 }
 
+void RecordingHost::setAnalysisProgress(int percent)
+{
+    log_.add(QStringLiteral("analysing %1").arg(percent));
+    if (onAnalysis)
+        onAnalysis(percent);
+}
+
+void RecordingHost::reportLoudness(int row, const QString &summary)
+{
+    log_.add(QStringLiteral("loudness %1 %2").arg(row).arg(summary));
+}
+
 void RecordingHost::resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls)
 {
     QString line = QStringLiteral("overlays ") + names.join(QLatin1Char(',')) + QStringLiteral(" :");
@@ -213,6 +225,31 @@ void RecordingTransform::FadeBlock(components::SampleBlock &block, float from, f
 void RecordingTransform::NormalizeBlock(components::SampleBlock &block, float percent, int mode)
 {
     log_.add(QStringLiteral("normalize %1 %2 %3").arg(block.elementCount()).arg(double(percent)).arg(mode));
+}
+
+void RecordingTransform::GainBlock(components::SampleBlock &block, float decibels)
+{
+    log_.add(QStringLiteral("gain %1 %2").arg(block.elementCount()).arg(double(decibels), 0, 'f', 2));
+}
+
+bool FakeMeter::start(int sampleRate, int channels, bool truePeak)
+{
+    log_.add(QStringLiteral("meter start %1 %2 %3").arg(sampleRate).arg(channels).arg(truePeak));
+    frames = 0;
+    return true;
+}
+
+// Called on the measuring thread: counted, not logged, so the log's order stays the worker's.
+bool FakeMeter::add(const float *, long long count)
+{
+    frames += count;
+    return true;
+}
+
+components::Loudness FakeMeter::result()
+{
+    log_.add(QStringLiteral("meter result %1").arg(frames.load()));
+    return loudness;
 }
 
 void RecordingInformation::ReadTags(const QString &fileName)

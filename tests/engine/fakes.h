@@ -6,6 +6,7 @@
 #include "engine/jobcontext.h"
 
 #include <QString>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -42,6 +43,7 @@ public:
     std::map<int, QString> reasons; // of the rows that failed
     std::deque<bool> answers;      // answers to questions in order; No when used up
     std::function<void(int)> onProgress; // called with each progress value
+    std::function<void(int)> onAnalysis; // called with each measuring-pass value
     std::function<void(int, const QString &)> onState;
 
     void addRow(const QString &path);
@@ -51,6 +53,8 @@ public:
     void setRowState(int row, const QString &state) override;
     void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
+    void setAnalysisProgress(int percent) override;
+    void reportLoudness(int row, const QString &summary) override;
     void resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;
@@ -173,6 +177,7 @@ public:
     explicit RecordingTransform(CallLog &log) : log_(log) {}
     void FadeBlock(components::SampleBlock &block, float from, float to) override;
     void NormalizeBlock(components::SampleBlock &block, float percent, int mode) override;
+    void GainBlock(components::SampleBlock &block, float decibels) override;
 
 private:
     CallLog &log_;
@@ -188,6 +193,21 @@ private:
     CallLog &log_;
 };
 
+// A meter that gives the scripted loudness and logs the stream it is given.
+class FakeMeter : public components::ILoudnessMeter {
+public:
+    explicit FakeMeter(CallLog &log) : log_(log) {}
+    bool start(int sampleRate, int channels, bool truePeak) override;
+    bool add(const float *samples, long long frames) override;
+    components::Loudness result() override;
+
+    components::Loudness loudness; // silent until a test sets it
+    std::atomic<long long> frames{0};
+
+private:
+    CallLog &log_;
+};
+
 // The four components and the host, wired into one context.
 struct FakeRig {
     CallLog log;
@@ -196,5 +216,6 @@ struct FakeRig {
     ScriptedAudioFile writer{log, "writer"};
     RecordingTransform transform{log};
     RecordingInformation information{log};
-    JobContext context{&host, &reader, &writer, &transform, &information};
+    FakeMeter meter{log};
+    JobContext context{&host, &reader, &writer, &transform, &information, &meter, std::nullopt};
 };

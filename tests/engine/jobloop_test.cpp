@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -477,6 +478,136 @@ TEST_F(JobLoop, MissingOutputParentFailsEachRow)
                                                "ERROR!|Failed to open file" + dir.toStdString() + "/tune.mp3"}));
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "failed");
+}
+
+// Loudness mode: the whole source is measured, then read again from its
+// start and every normalised block gets the one gain; fades still follow it.
+class LoudnessJob : public JobLoop {
+protected:
+    void useLoudness(const char *section, const char *target = "-16", const char *ceiling = "-1")
+    {
+        settings::TIniFile ini;
+        ini.WriteString(QLatin1String(section), QStringLiteral("NormalizeMode"), QStringLiteral("loudness"));
+        ini.WriteString(QLatin1String(section), QStringLiteral("LoudnessTarget"), QLatin1String(target));
+        ini.WriteString(QLatin1String(section), QStringLiteral("TruePeakCeiling"), QLatin1String(ceiling));
+        ini.WriteString(QStringLiteral("WavOption"), QStringLiteral("Normalize"), QStringLiteral("yes"));
+    }
+    // The measured source: loudness in LUFS, true peak in dBTP.
+    void measured(double lufs, double truePeakDb)
+    {
+        rig.meter.loudness.integrated = lufs;
+        rig.meter.loudness.truePeak = std::pow(10.0, truePeakDb / 20);
+        rig.meter.loudness.samplePeak = rig.meter.loudness.truePeak;
+    }
+};
+
+TEST_F(LoudnessJob, MeasuresTheWholeSourceThenGivesEveryBlockOneGain)
+{
+    useLoudness("WavOption");
+    settings::TIniFile().WriteBool(QStringLiteral("WavOption"), QStringLiteral("Fade"), true);
+    settings::TIniFile().WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Fade In"), 1);
+    settings::TIniFile().WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Fade Out"), 2);
+    measured(-23.4, -20);
+    const std::string a = addSource(QStringLiteral("a.mp3"), true, 50).toStdString();
+    run(engine::JobKind::ToWav);
+    const Lines lines = rig.log.lines();
+    const auto at = [&](const std::string &line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    // The measuring pass reads to the end, then the source is opened again.
+    // The sample peak leaves room: no true peak is needed.
+    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 0", "result 2205000"}));
+    EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "40", "80", "100"}));
+    EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -23.4 LUFS, gain +7.4 dB"});
+    EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a}));
+    EXPECT_LT(at("loudness 0 -23.4 LUFS, gain +7.4 dB"), at("progress 0"));
+    // The fade-in block of 1 second, then blocks of 2: each with the same gain, then the fades.
+    const Lines gains = rig.log.with("gain ");
+    ASSERT_EQ(gains.size(), 26u);
+    EXPECT_EQ(gains.front(), "88200 7.40");
+    for (const std::string &gain : gains)
+        EXPECT_EQ(gain.substr(gain.find(' ')), " 7.40");
+    EXPECT_TRUE(rig.log.with("normalize ").empty());
+    EXPECT_LT(at("gain 88200 7.40"), at("fade 88200 0 100"));
+    EXPECT_EQ(state(0), "finish");
+}
+
+// A sample peak within reach of the ceiling: a second pass measures the true peak.
+TEST_F(LoudnessJob, TruePeakIsMeasuredWhereTheCeilingCouldBind)
+{
+    useLoudness("Mp3Option");
+    measured(-30, -12);
+    const std::string a = addSource(QStringLiteral("a.mp3"), true, 3).toStdString();
+    run(engine::JobKind::Normalize);
+    EXPECT_EQ(rig.log.with("meter "),
+              (Lines{"start 44100 2 0", "result 132300", "start 44100 2 1", "result 132300"}));
+    EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a, a}));
+    EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "100", "0", "100"}));
+    EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -30.0 LUFS, gain +11.0 dB (peak-limited to -1.0 dBTP)"});
+    EXPECT_EQ(rig.log.with("gain "), (Lines{"176400 11.00", "88200 11.00"}));
+}
+
+TEST_F(LoudnessJob, TheJobsRuleStillDecidesWhetherToNormalise)
+{
+    useLoudness("Mp3Option");
+    settings::TIniFile().WriteBool(QStringLiteral("Mp3Option"), QStringLiteral("normalize"), false);
+    measured(-30, -20);
+    addSource(QStringLiteral("a.wav"));
+    run(engine::JobKind::ToMp3);
+    EXPECT_TRUE(rig.log.with("meter ").empty());
+    EXPECT_TRUE(rig.log.with("gain ").empty());
+    EXPECT_TRUE(rig.log.with("normalize ").empty());
+}
+
+TEST_F(LoudnessJob, SilentSourceKeepsItsLevel)
+{
+    useLoudness("Mp3Option");
+    addSource(QStringLiteral("a.mp3"), true, 3);
+    run(engine::JobKind::Normalize);
+    EXPECT_EQ(rig.log.with("loudness "), Lines{"0 silent, no gain"});
+    EXPECT_TRUE(rig.log.with("gain ").empty());
+    EXPECT_TRUE(rig.log.with("normalize ").empty());
+    EXPECT_EQ(state(0), "finish");
+}
+
+TEST_F(LoudnessJob, KeysAreReadForEachFile)
+{
+    useLoudness("Mp3Option", "-20");
+    measured(-30, -20);
+    addSource(QStringLiteral("a.mp3"));
+    addSource(QStringLiteral("b.mp3"));
+    rig.host.onState = [](int row, const QString &state) {
+        if (row == 0 && state == QLatin1String("finish"))
+            settings::TIniFile().WriteString(QStringLiteral("mp3option"), QStringLiteral("loudnesstarget"),
+                                             QStringLiteral("-25"));
+    };
+    run(engine::JobKind::Normalize);
+    EXPECT_EQ(rig.log.with("loudness "), (Lines{"0 -30.0 LUFS, gain +10.0 dB", "1 -30.0 LUFS, gain +5.0 dB"}));
+}
+
+TEST_F(LoudnessJob, TheRunsChoiceOverridesTheSettingsFile)
+{
+    measured(-30, -3);
+    rig.context.loudnessOverride = settings::LoudnessChoice{true, -14, -2};
+    addSource(QStringLiteral("a.mp3"));
+    run(engine::JobKind::Normalize);
+    EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -30.0 LUFS, gain +1.0 dB (peak-limited to -2.0 dBTP)"});
+}
+
+TEST_F(LoudnessJob, StopWhileMeasuringConvertsNothing)
+{
+    useLoudness("WavOption");
+    measured(-30, -20);
+    addSource(QStringLiteral("a.mp3"), true, 100);
+    addSource(QStringLiteral("b.mp3"));
+    rig.host.onAnalysis = [this](int percent) {
+        if (percent >= 40 && !worker->stopRequested())
+            engine::stopBatch(worker->kind(), stopFront, rig.context, [this] { worker->requestStop(); });
+    };
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(state(0), "stopped");
+    EXPECT_EQ(state(1), "unconvert");
+    EXPECT_TRUE(rig.log.with("loudness ").empty());
+    EXPECT_TRUE(rig.log.with("writer write ").empty());
+    EXPECT_EQ(rig.log.with("reader open ").size(), 1u);
 }
 
 } // namespace

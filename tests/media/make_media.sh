@@ -28,6 +28,20 @@ ff -f lavfi -i "anoisesrc=d=3:c=pink:r=44100:a=0.3" -ac 2 -c:a pcm_s16le noise44
 ten=$(for i in 0 1 2 3 4 5 6 7 8 9; do printf '0.3*sin(2*PI*%d*t)|' $((200 + 50 * i)); done)
 ff -f lavfi -i "aevalsrc=${ten%|}:s=44100:d=2" -c:a pcm_s16le ch10.wav
 
+# Loudness mode: 1 kHz stereo sines at known levels (such a sine's peak in
+# dBFS is its loudness in LUFS), a quiet one with one loud tenth of a second,
+# silence, and a quiet first half before a loud second half.
+amp() { awk "BEGIN { printf \"%.6f\", 10 ^ ($1 / 20) }"; }
+tone() { # SECONDS LEVEL-EXPRESSION
+  ff -f lavfi -i "aevalsrc=($2)*sin(2*PI*1000*t):s=44100:d=$1:c=stereo" -c:a pcm_s16le "$3"
+}
+tone 8 "$(amp -30)" lufs_quiet.wav
+tone 8 "$(amp -3)" lufs_loud.wav
+tone 8 "if(between(t\,4\,4.1)\,$(amp -3)\,$(amp -30))" lufs_burst.wav
+tone 12 "if(gte(t\,6)\,$(amp -10)\,$(amp -30))" lufs_steps.wav
+ff -f lavfi -i "anullsrc=r=44100:cl=stereo:d=4" -c:a pcm_s16le lufs_silent.wav
+lame --quiet --noreplaygain -b 192 lufs_quiet.wav lufs_quiet.mp3
+
 # A tiny cover picture.
 ff -f lavfi -i "color=c=0x3366cc:s=32x32:d=1" -frames:v 1 cover.png
 

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QVariant>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,4 +123,40 @@ bool makeSine(const QString &path, int seconds, int rate)
                        QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds),
                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), path})
         .succeeded();
+}
+
+R128 measureR128(const QString &path)
+{
+    const double nan = std::nan("");
+    R128 found{nan, nan};
+    const ProcessResult run = runProcess(QStringLiteral("ffmpeg"),
+                                         {QStringLiteral("-nostats"), QStringLiteral("-i"), path, QStringLiteral("-af"),
+                                          QStringLiteral("ebur128=peak=true"), QStringLiteral("-f"),
+                                          QStringLiteral("null"), QStringLiteral("-")});
+    if (!run.succeeded())
+        return found;
+    // The summary comes last: "I: -23.0 LUFS" and, under "True peak:", "Peak: -1.0 dBFS".
+    const QString text = QString::fromUtf8(run.err + run.out);
+    const QString summary = text.mid(text.lastIndexOf(QLatin1String("Summary:")));
+    for (const QString &line : summary.split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() >= 2 && words[0] == QLatin1String("I:"))
+            found.integrated = words[1].toDouble();
+        if (words.size() >= 2 && words[0] == QLatin1String("Peak:"))
+            found.truePeak = words[1].toDouble();
+    }
+    return found;
+}
+
+std::map<QString, QString> probeReplayGain(const QString &path)
+{
+    const ProcessResult run = runProcess(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("format_tags=REPLAYGAIN_TRACK_GAIN,REPLAYGAIN_TRACK_PEAK"), QStringLiteral("-of"),
+         QStringLiteral("default=noprint_wrappers=1:nokey=0"), path});
+    std::map<QString, QString> fields;
+    for (const QString &line : QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        fields[line.section(QLatin1Char('='), 0, 0).section(QLatin1Char(':'), 1)] = line.section(QLatin1Char('='), 1);
+    return fields;
 }

@@ -2,6 +2,7 @@
 // Independent checks of audio files with the ffprobe and ffmpeg tools, apart
 // from Sonvera's own components; and sources made by ffmpeg.
 #include <QMap>
+#include <map>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,16 @@ Decoded decode(const QString &path);
 // ffmpeg decodes the whole file without one error; a WAV file's RIFF size
 // also agrees with its length.
 bool decodesToTheEnd(const QString &path);
+
+// What FFmpeg's own ebur128 filter measures: integrated loudness (LUFS) and
+// true peak (dBTP); NaN when the tool fails.
+struct R128 {
+    double integrated;
+    double truePeak;
+};
+R128 measureR128(const QString &path);
+// The file's ReplayGain fields as ffprobe reads them ("REPLAYGAIN_TRACK_GAIN" ...).
+std::map<QString, QString> probeReplayGain(const QString &path);
 
 // Makes a stereo 16-bit sine WAV of that length and rate.
 bool makeSine(const QString &path, int seconds, int rate = 44100);

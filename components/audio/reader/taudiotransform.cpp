@@ -69,6 +69,14 @@ void TAudioTransform::NormalizeBlock(SampleBlock &block, float percent, int)
     lastGain_ = gain;
 }
 
+void TAudioTransform::GainBlock(SampleBlock &block, float decibels)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    const float gain = std::pow(10.0f, decibels / 20.0f);
+    for (float &s : block.samples)
+        s *= gain;
+}
+
 std::unique_ptr<IAudioTransform> createAudioTransform()
 {
     return std::make_unique<TAudioTransform>();

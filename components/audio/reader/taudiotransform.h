@@ -17,6 +17,7 @@ public:
 
     void FadeBlock(SampleBlock &block, float fromPercent, float toPercent) override;
     void NormalizeBlock(SampleBlock &block, float percent, int mode) override;
+    void GainBlock(SampleBlock &block, float decibels) override;
 
 private:
     std::mutex lock_;

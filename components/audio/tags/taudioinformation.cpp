@@ -309,13 +309,30 @@ void putCover(TagLib::ID3v2::Tag &tag, const CoverPicture &cover)
     tag.addFrame(frame);
 }
 
+// The writer's own ReplayGain of this output; a source's is never carried,
+// since its gain does not hold for the converted audio.
+bool isReplayGain(TagLib::ID3v2::Frame *frame)
+{
+    auto *text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+    return text && text->description().upper().startsWith("REPLAYGAIN_");
+}
+
 // The output's tags become exactly the carried ones: whatever the output had
-// (an encoder's signature, say) would describe a different file.
+// (an encoder's signature, say) would describe a different file. Only the
+// ReplayGain that the writer measured of this very file stays.
 void clearId3(TagLib::ID3v2::Tag &tag)
 {
     // No copy of the tag's own list: it owns its frames, and a copy would too.
-    while (!tag.frameList().isEmpty())
-        tag.removeFrame(tag.frameList().front());
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (TagLib::ID3v2::Frame *frame : tag.frameList()) {
+            if (!isReplayGain(frame)) {
+                tag.removeFrame(frame);
+                removed = true;
+                break;
+            }
+        }
+    }
 }
 
 void clearInfo(TagLib::RIFF::Info::Tag &tag)

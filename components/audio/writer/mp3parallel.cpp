@@ -17,7 +17,6 @@ namespace components {
 namespace {
 constexpr int ChunkSeconds = 24;
 constexpr int MinWarmupFrames = 16;
-constexpr int FastestLame = 9;
 // More would only hold more chunks in memory for little gain: the writer
 // thread and the joins are serial.
 constexpr int MaxThreads = 4;
@@ -42,32 +41,6 @@ void putBig(std::uint8_t *p, std::uint32_t v, int bytes)
         p[i] = std::uint8_t(v);
 }
 } // namespace
-
-// LAME run at its fastest on the whole stream only for its ReplayGain analysis
-// (which it makes of the input, whatever the bit rate and quality).
-struct Mp3ParallelSink::GainAnalysis {
-    LameHandle lame;
-    std::vector<unsigned char> sink = std::vector<unsigned char>(mp3BufferBytes());
-
-    bool start(Mp3Settings settings, int rate, int channels)
-    {
-        settings.bitrate = mpeg::snapBitrate(1, rate);
-        return lame && configureLame(lame.get(), settings, rate, channels, false, FastestLame);
-    }
-    bool add(const float *samples, long long frames, int channels)
-    {
-        return encodeFrames(lame.get(), samples, frames, channels, sink, {});
-    }
-    // The radio gain field of the info tag (name code radio, set automatically).
-    bool field(std::uint16_t *value)
-    {
-        if (!flushFrames(lame.get(), sink, {}))
-            return false;
-        const int gain = lame_get_RadioGain(lame.get());
-        *value = std::uint16_t(0x2C00 | (gain < 0 ? 0x200 | -gain : gain));
-        return true;
-    }
-};
 
 struct Mp3ParallelSink::Chunk {
     long long first = 0;    // frame number of the encoder's first frame
@@ -141,11 +114,11 @@ std::unique_ptr<Mp3ParallelSink> Mp3ParallelSink::create(OutputFile &out,
     std::unique_ptr<Mp3ParallelSink> sink(
         new Mp3ParallelSink(out, settings, inRate, inChannels, threads, g));
     if (settings.replayGain) {
-        sink->gain_ = std::make_unique<GainAnalysis>();
-        if (!sink->gain_->start(settings, inRate, inChannels))
+        sink->replayGain_ = ReplayGainTag::create(inRate, inChannels);
+        if (!sink->replayGain_ || !sink->replayGain_->reserve(out))
             return nullptr;
-        sink->settings_.replayGain = false; // the chunks' encoders need not analyse
     }
+    sink->streamStart_ = out.size();
     return sink;
 }
 
@@ -173,7 +146,7 @@ bool Mp3ParallelSink::write(const float *samples, int frames)
 {
     if (failed_)
         return false;
-    if (gain_ && !gain_->add(samples, frames, channels_)) {
+    if (replayGain_ && !replayGain_->add(samples, frames)) {
         failed_ = true;
         return false;
     }
@@ -277,7 +250,7 @@ bool Mp3ParallelSink::finish()
     if (received_ == 0) {
         // A stream without one audio frame is refused by decoders.
         const float silence[2] = {0.0f, 0.0f};
-        if (gain_ && !gain_->add(silence, 1, channels_))
+        if (replayGain_ && !replayGain_->add(silence, 1))
             return false;
         pending_.assign(silence, silence + channels_);
         received_ = 1;
@@ -289,7 +262,8 @@ bool Mp3ParallelSink::finish()
     Chunk &last = *chunks_[0];
     if (last.done.valid())
         last.done.wait();
-    const bool ok = last.ok && place(last, last.run.end()) && writer_.finish() && patchTag();
+    const bool ok = last.ok && place(last, last.run.end()) && writer_.finish() && patchTag()
+                    && (!replayGain_ || replayGain_->finish(out_));
     chunks_.clear();
     return ok;
 }
@@ -308,7 +282,7 @@ bool Mp3ParallelSink::patchTag()
     if (lame + 36 > n || t[x + 7] != 0x0F)
         return false;
     const long long frames = writer_.frames();
-    const long long fileBytes = out_.size();
+    const long long fileBytes = out_.size() - streamStart_;
     const int delay = (t[lame + 21] << 4) | (t[lame + 22] >> 4);
     const long long padding = frames * geometry_.frameSamples - delay - received_;
     if (padding < 0 || padding > 0xFFF)
@@ -317,16 +291,13 @@ bool Mp3ParallelSink::patchTag()
     putBig(t + x + 12, std::uint32_t(fileBytes), 4);
     for (int i = 0; i < 100; ++i)
         t[x + 16 + i] = std::uint8_t(std::min(255, i * 256 / 100));
-    std::uint16_t radioGain = 0;
-    if (gain_ && !gain_->field(&radioGain))
-        return false;
-    if (gain_)
-        putBig(t + lame + 15, radioGain, 2);
     putBig(t + lame + 21, std::uint32_t((delay << 12) | padding), 3);
     putBig(t + lame + 28, std::uint32_t(fileBytes), 4);
     putBig(t + lame + 32, writer_.crc(), 2);
     putBig(t + lame + 34, mp3frame::crc16(t, lame + 34), 2);
-    return out_.overwrite(0, t, n);
+    if (replayGain_ && !replayGain_->putRadioGain(t, n))
+        return false;
+    return out_.overwrite(streamStart_, t, n);
 }
 
 } // namespace components

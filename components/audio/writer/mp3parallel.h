@@ -12,7 +12,7 @@ namespace components {
 class OutputFile;
 
 // The MP3 sink for a file: the parallel encoder when more than one core is
-// there and the stream can be split (no resampling inside LAME, no ReplayGain),
+// there and the stream can be split (no resampling inside LAME),
 // else the single encoder. Null when LAME refuses the settings.
 std::unique_ptr<AudioSink> createMp3Sink(OutputFile &out, const Mp3Settings &settings, int inRate,
                                          int inChannels);
@@ -24,8 +24,7 @@ std::unique_ptr<AudioSink> createMp3Sink(OutputFile &out, const Mp3Settings &set
 // reservoir have settled. The frames are joined in order where both encoders
 // chose the same window, and their main data re-laid into one bit reservoir.
 // A join the reservoir cannot hold re-encodes that stretch with one encoder.
-// ReplayGain, when asked for, comes from one more LAME instance that sees the
-// whole stream at its cheapest settings (LAME offers its analysis no other way).
+// ReplayGain, when asked for, comes from the loudness meter fed the whole input.
 class Mp3ParallelSink : public AudioSink {
 public:
     // Null when the stream cannot be split this way or LAME refuses the settings.
@@ -53,7 +52,6 @@ private:
         int margin = 3;  // frames of input past the overlap, so those frames see real audio
     };
     struct Chunk;
-    struct GainAnalysis;
 
     Mp3ParallelSink(OutputFile &out, const Mp3Settings &settings, int inRate, int inChannels,
                     int threads, Geometry geometry);
@@ -76,7 +74,8 @@ private:
     long long received_ = 0;
     long long nextChunk_ = 0;
     std::deque<std::unique_ptr<Chunk>> chunks_;
-    std::unique_ptr<GainAnalysis> gain_; // ReplayGain of the whole stream, when asked for
+    std::unique_ptr<ReplayGainTag> replayGain_; // when the settings ask for it
+    long long streamStart_ = 0;                   // after the ReplayGain tag's room
 
     ReservoirWriter writer_;
     long long cursor_ = 0; // next frame to write

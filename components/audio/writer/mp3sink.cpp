@@ -20,7 +20,7 @@ bool configureLame(lame_global_struct *lame, const Mp3Settings &s, int inRate, i
               && lame_set_in_samplerate(lame, inRate) == 0
               && lame_set_out_samplerate(lame, outRate) == 0
               && lame_set_quality(lame, lameQuality >= 0 ? lameQuality : mpeg::lameQuality(s.quality)) == 0
-              && lame_set_findReplayGain(lame, s.replayGain ? 1 : 0) == 0
+              && lame_set_findReplayGain(lame, 0) == 0
               && lame_set_bWriteVbrTag(lame, infoTag ? 1 : 0) == 0;
     if (ok && s.mode != 0) {
         const MPEG_mode modes[] = {MONO, STEREO, JOINT_STEREO};
@@ -102,6 +102,12 @@ std::unique_ptr<Mp3Sink> Mp3Sink::create(OutputFile &out, const Mp3Settings &set
     lame_global_struct *lame = sink->lame_.get();
     if (!lame || !configureLame(lame, settings, inRate, inChannels, true))
         return nullptr;
+    if (settings.replayGain) {
+        sink->replayGain_ = ReplayGainTag::create(inRate, inChannels);
+        if (!sink->replayGain_ || !sink->replayGain_->reserve(out))
+            return nullptr;
+    }
+    sink->streamStart_ = out.size();
     const int outRate = lame_get_out_samplerate(lame);
     sink->mp3_.resize(mp3BufferBytes(std::max(1, (outRate + inRate - 1) / inRate)));
     return sink;
@@ -119,6 +125,8 @@ Mp3Sink::Mp3Sink(OutputFile &out, int inChannels)
 bool Mp3Sink::write(const float *samples, int frames)
 {
     encoded_ = encoded_ || frames > 0;
+    if (replayGain_ && !replayGain_->add(samples, frames))
+        return false;
     return encodeFrames(lame_.get(), samples, frames, inChannels_, mp3_, toFile_);
 }
 
@@ -131,12 +139,16 @@ bool Mp3Sink::finish()
         return false;
     if (!flushFrames(lame_.get(), mp3_, toFile_))
         return false;
+    if (replayGain_ && !replayGain_->finish(out_))
+        return false;
     const std::size_t tagBytes = lame_get_lametag_frame(lame_.get(), mp3_.data(), mp3_.size());
     // No info tag at all: LAME leaves it out when a frame is too small to hold
     // it (low bit rates); the stream is complete without it.
     if (tagBytes == 0)
         return true;
-    return tagBytes <= mp3_.size() && out_.overwrite(0, mp3_.data(), tagBytes);
+    if (tagBytes > mp3_.size() || (replayGain_ && !replayGain_->putRadioGain(mp3_.data(), tagBytes)))
+        return false;
+    return out_.overwrite(streamStart_, mp3_.data(), tagBytes);
 }
 
 } // namespace components

@@ -2,6 +2,7 @@
 #include "components/audio/iaudiofile.h"
 #include "components/audio/writer/audiosink.h"
 #include "components/audio/writer/lamehandle.h"
+#include "components/audio/writer/replaygain.h"
 
 #include <memory>
 #include <vector>
@@ -16,7 +17,7 @@ struct Mp3Settings {
     int mode = 0;
     int bitrate = 0;
     int quality = 9;
-    bool replayGain = false;
+    bool replayGain = false; // ReplayGain 2.0 tags from the loudness meter
 
     // True when LAME can write exactly this.
     bool supported() const;
@@ -63,6 +64,8 @@ private:
     Mp3Sink(OutputFile &out, int inChannels);
 
     OutputFile &out_;
+    std::unique_ptr<ReplayGainTag> replayGain_; // when the settings ask for it
+    long long streamStart_ = 0;                   // after the ReplayGain tag's room
     Mp3Output toFile_;
     LameHandle lame_;
     int inChannels_;

@@ -70,7 +70,8 @@ Signal silence(double seconds, int rate, int channels)
 }
 
 struct Encoded {
-    QByteArray bytes;
+    QByteArray id3;   // the ReplayGain tag, when asked for
+    QByteArray bytes; // the MP3 stream after it
     Decoded decoded;
     std::vector<long long> joins;
     int serialJoins = 0;
@@ -112,6 +113,12 @@ Encoded encode(const QString &path, const Signal &s, int bitrate, int quality, i
         e.frameSamples = parallel->frameSamples();
     }
     e.bytes = readFile(path);
+    if (e.bytes.startsWith("ID3")) {
+        // The ReplayGain tag ahead of the stream: its size is stored seven bits a byte.
+        const int size = 10 + ((e.bytes[6] << 21) | (e.bytes[7] << 14) | (e.bytes[8] << 7) | e.bytes[9]);
+        e.id3 = e.bytes.left(size);
+        e.bytes.remove(0, size);
+    }
     e.decoded = decode(path);
     return e;
 }
@@ -181,6 +188,8 @@ TEST_P(ParallelMp3, MatchesTheSingleEncoder)
     EXPECT_EQ(par.decoded.frames(), tagged ? s.frames() : single.decoded.frames())
         << "gapless, exact length";
     EXPECT_EQ(par.bytes.size(), single.bytes.size()) << "every frame the size of a single encode";
+    EXPECT_EQ(par.id3, single.id3) << "one meter over the same input";
+    EXPECT_EQ(par.id3.contains("REPLAYGAIN_TRACK_GAIN"), c.replayGain);
     const int chunks = int(std::ceil(double(s.frames()) / (SmallChunk * par.frameSamples)));
     EXPECT_EQ(int(par.joins.size()) + par.serialJoins, chunks - 1);
 

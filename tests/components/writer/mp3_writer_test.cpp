@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using components::AudioWriter;
@@ -151,7 +152,23 @@ TEST(Mp3Writer, QualityMapsOntoLameFourToSeven)
         EXPECT_LE(lameQuality(q), lameQuality(q - 1));
 }
 
-// The flag stores the stream's ReplayGain in the info tag; without it none.
+// The value of an ID3v2.3 TXXX frame: its header (10 bytes) and the text
+// encoding byte come before the description.
+QString txxx(const QByteArray &bytes, const char *description)
+{
+    const int at = bytes.indexOf(QByteArray(description) + '\0');
+    if (at < 11 || bytes.mid(at - 11, 4) != "TXXX")
+        return QString();
+    int size = 0;
+    for (int i = 0; i < 4; ++i)
+        size = (size << 8) | uchar(bytes[at - 7 + i]);
+    const int length = size - 1 - int(std::strlen(description)) - 1;
+    return QString::fromLatin1(bytes.mid(at + int(std::strlen(description)) + 1, length));
+}
+
+// The flag measures the input with the loudness meter: ReplayGain 2.0 frames
+// in an ID3v2 tag at the start and the gain in the info tag; without it none.
+// A 1 kHz stereo sine at 0.1 (-20 dBFS) is -20 LUFS: +2.00 dB to -18.
 TEST(Mp3Writer, FlagWritesReplayGain)
 {
     QTemporaryDir dir;
@@ -161,15 +178,48 @@ TEST(Mp3Writer, FlagWritesReplayGain)
         writer.encoder()->SetEncoderFlag(flag);
         ASSERT_TRUE(writer.create(path));
         ASSERT_TRUE(writer.setInputFormat(44100, 2));
-        ASSERT_TRUE(feed(writer, 44100, {0.5f, 0.5f}, 44100));
+        for (int done = 0; done < 3 * 44100; done += 4410)
+            ASSERT_TRUE(writer.write(sine(44100, {0.1f, 0.1f}, done, 4410, 1000)));
         ASSERT_TRUE(writer.close());
         const QByteArray bytes = readFile(path);
+        EXPECT_EQ(bytes.startsWith("ID3"), flag);
+        const QString gain = txxx(bytes, "REPLAYGAIN_TRACK_GAIN");
+        const QString peak = txxx(bytes, "REPLAYGAIN_TRACK_PEAK");
         const int lame = bytes.indexOf("LAME");
         ASSERT_GT(lame, 0);
-        // LAME tag: peak (4 bytes) at +11, radio gain (2 bytes) at +15.
         const int radioGain = (uchar(bytes[lame + 15]) << 8) | uchar(bytes[lame + 16]);
-        EXPECT_EQ(radioGain != 0, flag) << "flag " << flag;
+        if (!flag) {
+            EXPECT_TRUE(gain.isEmpty());
+            EXPECT_EQ(radioGain, 0);
+            continue;
+        }
+        EXPECT_TRUE(gain.startsWith(QLatin1String("+")) && gain.endsWith(QLatin1String(" dB"))) << gain.toStdString();
+        EXPECT_NEAR(gain.section(QLatin1Char(' '), 0, 0).toDouble(), 2.0, 0.05);
+        EXPECT_EQ(peak.section(QLatin1Char('.'), 1).size(), 6) << peak.toStdString();
+        EXPECT_NEAR(peak.toDouble(), 0.1, 1e-3);
+        // Radio gain: name code radio, set automatically, +2.0 dB in tenths.
+        EXPECT_EQ(radioGain, 0x2C00 | 20);
     }
+}
+
+// Silence has no loudness: no frames, the radio field not set, the file whole.
+TEST(Mp3Writer, FlagOnSilenceWritesNoGain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("silent.mp3");
+    AudioWriter writer;
+    writer.encoder()->SetEncoderFlag(true);
+    ASSERT_TRUE(writer.create(path));
+    ASSERT_TRUE(writer.setInputFormat(44100, 2));
+    ASSERT_TRUE(writer.write(sine(44100, {0.0f, 0.0f}, 0, 44100, 1000)));
+    ASSERT_TRUE(writer.close());
+    const QByteArray bytes = readFile(path);
+    EXPECT_TRUE(bytes.startsWith("ID3"));
+    EXPECT_TRUE(txxx(bytes, "REPLAYGAIN_TRACK_GAIN").isEmpty());
+    const int lame = bytes.indexOf("LAME");
+    ASSERT_GT(lame, 0);
+    EXPECT_EQ((uchar(bytes[lame + 15]) << 8) | uchar(bytes[lame + 16]), 0);
+    EXPECT_EQ(decode(path).frames(), 44100);
 }
 
 } // namespace

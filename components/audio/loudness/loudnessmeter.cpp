@@ -1,0 +1,75 @@
+#include "components/audio/loudness/loudnessmeter.h"
+
+#include "components/audio/factory.h"
+
+#include <algorithm>
+
+namespace components {
+
+namespace {
+// libebur128 takes up to this many frames per call without copying.
+constexpr long long FramesPerCall = 1 << 16;
+// Channel layouts beyond stereo are weighted as the standard's front channels.
+constexpr int MaxChannels = 8;
+} // namespace
+
+LoudnessMeter::~LoudnessMeter()
+{
+    release();
+}
+
+void LoudnessMeter::release()
+{
+    if (state_)
+        ebur128_destroy(&state_);
+    state_ = nullptr;
+}
+
+bool LoudnessMeter::start(int sampleRate, int channels, bool truePeak)
+{
+    release();
+    failed_ = false;
+    channels_ = channels;
+    truePeak_ = truePeak;
+    if (sampleRate < 1000 || channels < 1 || channels > MaxChannels)
+        return false;
+    const int mode = EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0);
+    state_ = ebur128_init(unsigned(channels), static_cast<unsigned long>(sampleRate), mode);
+    // A mono stream counts once, as BS.1770 has it (no dual-mono weighting).
+    return state_ != nullptr;
+}
+
+bool LoudnessMeter::add(const float *samples, long long frames)
+{
+    if (!state_ || failed_)
+        return false;
+    for (long long done = 0; done < frames && !failed_; done += FramesPerCall) {
+        const long long n = std::min(FramesPerCall, frames - done);
+        failed_ = ebur128_add_frames_float(state_, samples + done * channels_, size_t(n)) != EBUR128_SUCCESS;
+    }
+    return !failed_;
+}
+
+Loudness LoudnessMeter::result()
+{
+    Loudness found;
+    if (!state_ || failed_)
+        return found;
+    double value = 0;
+    if (ebur128_loudness_global(state_, &value) == EBUR128_SUCCESS)
+        found.integrated = value;
+    for (int c = 0; c < channels_; ++c) {
+        if (ebur128_sample_peak(state_, unsigned(c), &value) == EBUR128_SUCCESS)
+            found.samplePeak = std::max(found.samplePeak, value);
+        if (truePeak_ && ebur128_true_peak(state_, unsigned(c), &value) == EBUR128_SUCCESS)
+            found.truePeak = std::max(found.truePeak, value);
+    }
+    return found;
+}
+
+std::unique_ptr<ILoudnessMeter> createLoudnessMeter()
+{
+    return std::make_unique<LoudnessMeter>();
+}
+
+} // namespace components

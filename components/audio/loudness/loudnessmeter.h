@@ -1,0 +1,30 @@
+#pragma once
+#include "components/audio/iloudnessmeter.h"
+
+#include <ebur128.h>
+
+namespace components {
+
+// The meter on libebur128: BS.1770 K-weighting, 400 ms blocks with 75 %
+// overlap, the absolute (-70 LUFS) and relative (-10 LU) gates.
+class LoudnessMeter : public ILoudnessMeter {
+public:
+    LoudnessMeter() = default;
+    ~LoudnessMeter() override;
+    LoudnessMeter(const LoudnessMeter &) = delete;
+    LoudnessMeter &operator=(const LoudnessMeter &) = delete;
+
+    bool start(int sampleRate, int channels, bool truePeak) override;
+    bool add(const float *samples, long long frames) override;
+    Loudness result() override;
+
+private:
+    void release();
+
+    ebur128_state *state_ = nullptr;
+    int channels_ = 0;
+    bool truePeak_ = false;
+    bool failed_ = false;
+};
+
+} // namespace components

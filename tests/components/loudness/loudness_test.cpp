@@ -1,0 +1,116 @@
+#include "components/audio/factory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int Rate = 48000;
+constexpr double Pi = 3.14159265358979323846;
+
+// One stretch of a 1 kHz sine at a level in dBFS (peak), on every channel.
+struct Stretch {
+    double dbfs;
+    double seconds;
+};
+
+std::vector<float> sine(const std::vector<Stretch> &stretches, int channels, double hz = 1000, double phase = 0)
+{
+    std::vector<float> samples;
+    long long n = 0;
+    for (const Stretch &s : stretches) {
+        const double amplitude = std::pow(10.0, s.dbfs / 20);
+        const long long frames = std::llround(s.seconds * Rate);
+        for (long long i = 0; i < frames; ++i, ++n) {
+            const float v = float(amplitude * std::sin(2 * Pi * hz * double(n) / Rate + phase));
+            samples.insert(samples.end(), size_t(channels), v);
+        }
+    }
+    return samples;
+}
+
+components::Loudness measure(const std::vector<float> &samples, int channels, bool truePeak = false)
+{
+    auto meter = components::createLoudnessMeter();
+    EXPECT_TRUE(meter->start(Rate, channels, truePeak));
+    // In uneven pieces, as blocks arrive.
+    const long long frames = (long long)samples.size() / channels;
+    for (long long done = 0; done < frames;) {
+        const long long n = std::min<long long>(12345, frames - done);
+        EXPECT_TRUE(meter->add(samples.data() + done * channels, n));
+        done += n;
+    }
+    return meter->result();
+}
+
+struct Case {
+    const char *name;
+    std::vector<Stretch> signal;
+    double expected; // LUFS
+};
+
+class Tech3341 : public testing::TestWithParam<Case> {};
+
+TEST_P(Tech3341, IntegratedLoudnessWithinATenth)
+{
+    EXPECT_NEAR(measure(sine(GetParam().signal, 2), 2).integrated, GetParam().expected, 0.1);
+}
+
+// Cases 1 to 5 of EBU Tech 3341: the first two ungated in effect, the
+// others held at -23 only by the absolute and relative gates.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Tech3341,
+    testing::Values(Case{"Minus23", {{-23, 20}}, -23}, Case{"Minus33", {{-33, 20}}, -33},
+                    Case{"RelativeGate", {{-36, 10}, {-23, 60}, {-36, 10}}, -23},
+                    Case{"BothGates", {{-72, 10}, {-36, 10}, {-23, 60}, {-36, 10}, {-72, 10}}, -23},
+                    Case{"LevelSteps", {{-26, 20}, {-20, 20.1}, {-26, 20}}, -23}),
+    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(LoudnessMeter, MonoCountsItsOneChannelOnce)
+{
+    // BS.1770: a 0 dBFS 1 kHz sine in one channel reads -3.01 LUFS.
+    EXPECT_NEAR(measure(sine({{0, 10}}, 1), 1).integrated, -3.01, 0.1);
+}
+
+TEST(LoudnessMeter, SilenceAndSignalsBelowTheAbsoluteGateAreSilent)
+{
+    EXPECT_TRUE(measure(std::vector<float>(size_t(Rate) * 4, 0.0f), 2).silent());
+    EXPECT_TRUE(measure(sine({{-75, 5}}, 2), 2).silent());
+    EXPECT_FALSE(measure(sine({{-60, 5}}, 2), 2).silent());
+}
+
+TEST(LoudnessMeter, TruePeakFindsThePeakBetweenSamples)
+{
+    // A quarter of the rate at 45 degrees: every sample at 0.707 of the crest.
+    const auto found = measure(sine({{-6, 2}}, 2, Rate / 4.0, Pi / 4), 2, true);
+    const double crest = std::pow(10.0, -6.0 / 20);
+    EXPECT_NEAR(found.samplePeak, crest / std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(20 * std::log10(found.truePeak / crest), 0.0, 0.3);
+}
+
+TEST(LoudnessMeter, TruePeakOnlyWhenAskedFor)
+{
+    const auto found = measure(sine({{-6, 1}}, 2), 2, false);
+    EXPECT_EQ(found.truePeak, 0.0);
+    EXPECT_NEAR(found.samplePeak, std::pow(10.0, -6.0 / 20), 1e-3);
+}
+
+TEST(LoudnessMeter, StartForgetsThePreviousStreamAndRefusesUnusableFormats)
+{
+    auto meter = components::createLoudnessMeter();
+    const auto loud = sine({{-10, 3}}, 2);
+    ASSERT_TRUE(meter->start(Rate, 2, false));
+    meter->add(loud.data(), (long long)loud.size() / 2);
+    const auto quiet = sine({{-30, 3}}, 2);
+    ASSERT_TRUE(meter->start(Rate, 2, false));
+    meter->add(quiet.data(), (long long)quiet.size() / 2);
+    EXPECT_NEAR(meter->result().integrated, -30, 0.1);
+
+    EXPECT_FALSE(meter->start(0, 2, false));
+    EXPECT_FALSE(meter->start(Rate, 0, false));
+    EXPECT_FALSE(meter->add(quiet.data(), 10));
+}
+
+} // namespace
