@@ -71,14 +71,25 @@ TEST(InterpretCommandLine, OtherCommandsSplitOnBlanksOutsideQuotes)
 
 // The compiled manual is opened where it exists; elsewhere the HTML manual of
 // the same folder stands in for it.
+// A help folder holding the HTML manual; the compiled one is added by a test.
+struct HelpFolder {
+    explicit HelpFolder(const QString &name)
+        : help(tmp.filePath(name)), chm(help + QStringLiteral("/zo3&rev.chm")),
+          html(help + QStringLiteral("/index.html"))
+    {
+    }
+    bool makeHtml() const { return QDir().mkpath(help) && QFile(html).open(QIODevice::WriteOnly); }
+
+    QTemporaryDir tmp;
+    const QString help, chm, html;
+};
+
 TEST(InterpretCommandLine, HelpOpensTheCompiledManualOrTheHtmlBesideIt)
 {
-    QTemporaryDir tmp;
-    const QString help = tmp.filePath(QStringLiteral("help"));
-    ASSERT_TRUE(QDir().mkpath(help));
-    const QString chm = help + QStringLiteral("/zo3&rev.chm");
-    const QString html = help + QStringLiteral("/index.html");
-    ASSERT_TRUE(QFile(html).open(QIODevice::WriteOnly));
+    const HelpFolder folder(QStringLiteral("help"));
+    ASSERT_TRUE(folder.makeHtml());
+    const QString &chm = folder.chm;
+    const QString &html = folder.html;
 
     auto cmd = platform::interpretCommandLine(QStringLiteral("hh ") + chm);
     ASSERT_EQ(cmd.arguments.size(), 1);
@@ -94,12 +105,10 @@ TEST(InterpretCommandLine, HelpOpensTheCompiledManualOrTheHtmlBesideIt)
 // compiled manual takes no section here and opens at its top.
 TEST(InterpretCommandLine, HelpSectionBecomesAnAnchorOfTheHtmlManual)
 {
-    QTemporaryDir tmp;
-    const QString help = tmp.filePath(QStringLiteral("my help"));
-    ASSERT_TRUE(QDir().mkpath(help));
-    const QString chm = help + QStringLiteral("/zo3&rev.chm");
-    const QString html = help + QStringLiteral("/index.html");
-    ASSERT_TRUE(QFile(html).open(QIODevice::WriteOnly));
+    const HelpFolder folder(QStringLiteral("my help"));
+    ASSERT_TRUE(folder.makeHtml());
+    const QString &chm = folder.chm;
+    const QString &html = folder.html;
 
     auto cmd = platform::interpretCommandLine(QStringLiteral("hh ") + chm + QStringLiteral("::/index.html#mp3settings"));
     ASSERT_EQ(cmd.arguments.size(), 1);
