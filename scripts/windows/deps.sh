@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Sonvera's Windows dependencies (LAME, TagLib, FFmpeg, Qt base and SVG,
-# GoogleTest) for x86_64-w64-mingw32 from Debian's source packages, once, into a
+# Builds Sonvera's Windows dependencies (LAME, TagLib, FFmpeg, libebur128, Qt
+# base and SVG, GoogleTest) for x86_64-w64-mingw32 from Debian's source packages, once, into a
 # cache outside the work tree keyed by this recipe. Prints the prefix.
 # Usage: scripts/windows/deps.sh
 set -euo pipefail
@@ -14,7 +14,7 @@ for d in "$here/../../../shared" "$here/../../../../shared" /work/shared; do
 done
 qtsvg_sha=b9541c8651fe7ab9f93da282d4d1e9ea193fbaa5ce9df14e96c951a16ef477e0
 sources=(lame=3.100-6 taglib=1.13-2+deb12u1 ffmpeg=7:5.1.9-0+deb12u1
-         qt6-base=6.4.2+dfsg-10)
+         libebur128=1.2.6-1 qt6-base=6.4.2+dfsg-10)
 host=x86_64-w64-mingw32
 key=$(cat "$here/deps.sh" "$here/toolchain.cmake" | sha256sum | cut -c1-16)
 if [ "$(id -u)" -eq 0 ]; then root=/var/cache/sonvera-windows
@@ -91,6 +91,15 @@ if ! stage ffmpeg; then
      --enable-parser=mpegaudio,vorbis --enable-protocol=file >/dev/null &&
    "${nice[@]}" make -s -j"$jobs" && make -s install)
   done_stage ffmpeg
+fi
+
+if ! stage ebur128; then
+  "${nice[@]}" cmake -S "$(src libebur128)" -B "$work/ebur128" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_STATIC_LIBS=OFF >/dev/null
+  "${nice[@]}" cmake --build "$work/ebur128" -j"$jobs" >/dev/null
+  cmake --install "$work/ebur128" >/dev/null
+  done_stage ebur128
 fi
 
 if ! stage qtbase; then
