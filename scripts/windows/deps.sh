@@ -14,7 +14,11 @@ for d in "$here/../../../shared" "$here/../../../../shared" /work/shared; do
 done
 qtsvg_sha=b9541c8651fe7ab9f93da282d4d1e9ea193fbaa5ce9df14e96c951a16ef477e0
 sources=(lame=3.100-6 taglib=1.13-2+deb12u1 ffmpeg=7:5.1.9-0+deb12u1
-         libebur128=1.2.6-1 qt6-base=6.4.2+dfsg-10)
+         qt6-base=6.4.2+dfsg-10)
+# The archive serves libebur128's upstream tarball but not Debian's packaging
+# of it: the upstream tarball alone, checked
+# against the sum apt has for it.
+ebur128=libebur128=1.2.6-1
 host=x86_64-w64-mingw32
 key=$(cat "$here/deps.sh" "$here/toolchain.cmake" | sha256sum | cut -c1-16)
 if [ "$(id -u)" -eq 0 ]; then root=/var/cache/sonvera-windows
@@ -47,6 +51,9 @@ if ! stage sources; then
   apt-cache showsrc lame >/dev/null 2>&1 && apt-cache showsrc lame | grep -q '^Package:' \
     || "$here/../deps.sh" deb-src
   (cd "$work/src" && apt-get source -qq "${sources[@]}")
+  read -r url file _ sum < <(apt-get source --print-uris "$ebur128" | grep -F .orig.tar.)
+  /usr/lib/apt/apt-helper download-file "${url//\'/}" "$work/src/${file}" "$sum" >/dev/null
+  tar -xzf "$work/src/$file" -C "$work/src"
   tar -xJf "$qtsvg_tar" -C "$work/src"
   done_stage sources
 fi
