@@ -6,6 +6,7 @@
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <numeric>
@@ -127,6 +128,7 @@ Mp3ParallelSink::Mp3ParallelSink(OutputFile &out, const Mp3Settings &settings, i
     : out_(out), settings_(settings), rate_(inRate), channels_(inChannels),
       maxChunks_(std::min(threads, MaxThreads) + 1), geometry_(geometry), writer_(out)
 {
+    pending_.reserve(std::size_t(inputEnd(0)) * std::size_t(channels_));
 }
 
 Mp3ParallelSink::~Mp3ParallelSink() = default;
@@ -150,14 +152,32 @@ bool Mp3ParallelSink::write(const float *samples, int frames)
         failed_ = true;
         return false;
     }
-    pending_.insert(pending_.end(), samples, samples + std::size_t(frames) * std::size_t(channels_));
-    received_ += frames;
-    while (!failed_ && received_ >= inputEnd(nextChunk_)) {
+    // Input is taken up to the next chunk's end at a time, so that the
+    // pending buffer never grows past one chunk.
+    while (!failed_ && frames > 0) {
+        const long long end = inputEnd(nextChunk_);
+        const int take = int(std::min<long long>(frames, end - received_));
+        const std::size_t count = std::size_t(take) * std::size_t(channels_);
+        pending_.insert(pending_.end(), samples, samples + count);
+        received_ += take;
+        samples += count;
+        frames -= take;
+        if (received_ < end)
+            break;
         while (!failed_ && (int)chunks_.size() >= maxChunks_)
             failed_ = !joinFront();
-        launch(false);
+        if (!failed_)
+            launch(false);
+        while (!failed_ && chunks_.size() >= 2 && encoded(*chunks_[0]) && encoded(*chunks_[1]))
+            failed_ = !joinFront(); // frees the input of a chunk as soon as it can go
     }
     return !failed_;
+}
+
+bool Mp3ParallelSink::encoded(const Chunk &chunk)
+{
+    return !chunk.done.valid()
+           || chunk.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void Mp3ParallelSink::launch(bool last)
@@ -169,15 +189,19 @@ void Mp3ParallelSink::launch(bool last)
     chunk->last = last;
     chunk->tagged = k == 0;
     const long long from = (chunk->first * geometry_.frameSamples - pendingFirst_) * channels_;
-    const long long to = last ? (long long)pending_.size()
-                              : (inputEnd(k) - pendingFirst_) * channels_;
-    chunk->input.assign(pending_.begin() + from, pending_.begin() + to);
+    // The pending buffer becomes the chunk's input; only the next chunk's
+    // warm-up, which this chunk's end overlaps, is copied out of it.
+    std::vector<float> next;
     if (!last) {
-        // The next chunk starts with its warm-up, before this one's end.
         const long long keep = chunkFirst(k + 1) * geometry_.frameSamples;
-        pending_.erase(pending_.begin(), pending_.begin() + (keep - pendingFirst_) * channels_);
+        const long long nextSize = (inputEnd(k + 1) - keep) * channels_;
+        next.reserve(std::size_t(nextSize));
+        next.assign(pending_.begin() + (keep - pendingFirst_) * channels_, pending_.end());
         pendingFirst_ = keep;
     }
+    pending_.erase(pending_.begin(), pending_.begin() + from);
+    chunk->input = std::move(pending_);
+    pending_ = std::move(next);
     Chunk *c = chunk.get();
     try {
         c->done = std::async(std::launch::async,

@@ -58,6 +58,7 @@ private:
     long long chunkFirst(long long k) const;
     long long inputEnd(long long k) const;
     void launch(bool last);
+    static bool encoded(const Chunk &chunk);
     bool joinFront();
     bool place(const Chunk &chunk, long long to);
     bool patchTag();
