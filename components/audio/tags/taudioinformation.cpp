@@ -5,7 +5,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <taglib/asffile.h>
 #include <taglib/asftag.h>
@@ -398,6 +398,44 @@ bool copyInto(const QString &fileName, QFile &copy)
     return source.error() == QFileDevice::NoError && copy.flush();
 }
 
+// A copy of a file beside it under a new name, closed once written: TagLib
+// must open it for writing, which Windows refuses while another handle (a
+// QTemporaryFile keeps its own) has it open. Removed unless kept.
+class SideCopy {
+public:
+    explicit SideCopy(const QString &fileName)
+    {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QString name = fileName + QStringLiteral(".%1").arg(
+                                     QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            QFile copy(name);
+            if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                name_ = name;
+                ok_ = copyInto(fileName, copy);
+                return;
+            }
+            if (!copy.exists())
+                return; // not a name taken: the folder refuses new files
+        }
+    }
+    ~SideCopy()
+    {
+        if (!kept_ && !name_.isEmpty())
+            QFile::remove(name_);
+    }
+    SideCopy(const SideCopy &) = delete;
+    SideCopy &operator=(const SideCopy &) = delete;
+
+    bool ok() const { return ok_; }
+    const QString &name() const { return name_; }
+    void keep() { kept_ = true; }
+
+private:
+    QString name_;
+    bool ok_ = false;
+    bool kept_ = false;
+};
+
 // The tags go into a copy beside the file that then replaces it: a crash or a
 // full disk halfway leaves the untagged file, never a torn one.
 void writeTags(const QString &fileName, const CarriedTags &tags)
@@ -407,19 +445,18 @@ void writeTags(const QString &fileName, const CarriedTags &tags)
     const Kind kind = kindOf(nativePath(fileName));
     if (kind == Kind::Other)
         return;
-    QTemporaryFile copy(fileName + QStringLiteral(".XXXXXX"));
-    if (!copy.open() || !copyInto(fileName, copy))
+    SideCopy copy(fileName);
+    if (!copy.ok())
         return;
-    copy.close();
-    const std::filesystem::path copyPath = nativePath(copy.fileName());
+    const std::filesystem::path copyPath = nativePath(copy.name());
     const bool saved = kind == Kind::Mp3 ? saveMp3(copyPath, tags) : saveWav(copyPath, tags);
-    if (!saved || !copy.setPermissions(QFile::permissions(fileName))
-        || !platform::syncFile(copy.fileName()))
+    if (!saved || !QFile::setPermissions(copy.name(), QFile::permissions(fileName))
+        || !platform::syncFile(copy.name()))
         return;
     std::error_code error;
     std::filesystem::rename(copyPath, nativePath(fileName), error);
     if (!error)
-        copy.setAutoRemove(false);
+        copy.keep();
 }
 
 } // namespace
