@@ -1,5 +1,7 @@
 #include "components/audio/writer/mp3frame.h"
 
+#include <array>
+
 namespace components::mp3frame {
 
 namespace {
@@ -87,13 +89,29 @@ void setMainDataBegin(std::uint8_t *p, const Frame &f, int mainDataBegin)
     }
 }
 
+namespace {
+// A byte at a time: every byte of the stream goes through it.
+const std::array<std::uint16_t, 256> &crcTable()
+{
+    static const std::array<std::uint16_t, 256> table = [] {
+        std::array<std::uint16_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            std::uint16_t crc = std::uint16_t(i);
+            for (int b = 0; b < 8; ++b)
+                crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
+            t[i] = crc;
+        }
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
 std::uint16_t crc16(const std::uint8_t *p, std::size_t n, std::uint16_t crc)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
-    }
+    const std::array<std::uint16_t, 256> &table = crcTable();
+    for (std::size_t i = 0; i < n; ++i)
+        crc = std::uint16_t((crc >> 8) ^ table[(crc ^ p[i]) & 0xFF]);
     return crc;
 }
 
