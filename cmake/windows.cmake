@@ -6,9 +6,26 @@ if(SONVERA_DLL_DIRS)
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${CMAKE_OBJDUMP})
+  # The resolver looks for an import by its lower-case name (Windows' file
+  # names ignore case; this file system does not), and installs it so: it
+  # finds a lower-case copy of Qt6Core.dll, which gets its own name back once
+  # installed.
+  set(lowercase ${CMAKE_BINARY_DIR}/dlls-by-lowercase-name)
+  set(renamed "")
+  foreach(dir IN LISTS SONVERA_DLL_DIRS)
+    file(GLOB dlls ${dir}/*.dll)
+    foreach(dll IN LISTS dlls)
+      get_filename_component(name ${dll} NAME)
+      string(TOLOWER ${name} lower)
+      if(NOT name STREQUAL lower AND NOT name IN_LIST renamed)
+        configure_file(${dll} ${lowercase}/${lower} COPYONLY)
+        list(APPEND renamed ${name})
+      endif()
+    endforeach()
+  endforeach()
   # Only our libraries travel; Windows' own DLLs are on every machine.
   install(RUNTIME_DEPENDENCY_SET sonvera_dlls DESTINATION .
-    DIRECTORIES ${SONVERA_DLL_DIRS}
+    DIRECTORIES ${SONVERA_DLL_DIRS} ${lowercase}
     PRE_INCLUDE_REGEXES "^[Qq][Tt]6" "^lib" "^av" "^sw" "^zlib"
     PRE_EXCLUDE_REGEXES ".*")
   foreach(plugin platforms/qwindows.dll styles/qwindowsvistastyle.dll
@@ -16,6 +33,14 @@ if(SONVERA_DLL_DIRS)
     get_filename_component(dir ${plugin} DIRECTORY)
     install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/${plugin} DESTINATION ${dir})
   endforeach()
+  install(CODE "
+    foreach(name ${renamed})
+      string(TOLOWER \${name} lower)
+      set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+      if(EXISTS \"\${dir}/\${lower}\")
+        file(RENAME \"\${dir}/\${lower}\" \"\${dir}/\${name}\")
+      endif()
+    endforeach()")
   # CPack strips the programs; the DLLs it only copies.
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)

@@ -55,10 +55,11 @@ tests/media/make_media.sh "$media" >/dev/null
 in=$work/in
 mkdir -p "$in"
 cp "$media"/cbr.mp3 "$media"/vbr.mp3 "$media"/sine.ogg "$media"/sine_cover.ogg \
-   "$media"/sine.wma "$media"/truncated.mp3 "$media"/tagged.wav "$in"/
+   "$media"/truncated.mp3 "$media"/tagged.wav "$in"/
+cp "$media"/sine.wma "$in/sine_wma.wma" # sine.ogg makes sine.wav
 cp "$media"/mono22.mp3 "$in/nå_é.mp3"
 cp "$media"/mono22.wav "$in/ünï wav.wav"
-towav=(cbr.mp3 vbr.mp3 sine.ogg sine_cover.ogg sine.wma nå_é.mp3 truncated.mp3)
+towav=(cbr.mp3 vbr.mp3 sine.ogg sine_cover.ogg sine_wma.wma nå_é.mp3 truncated.mp3)
 tomp3=(tagged.wav "ünï wav.wav")
 normalize=(cbr.mp3 nå_é.mp3)
 
@@ -133,19 +134,23 @@ rm -rf "$appdata/Sonvera"
 
 # --- Ctrl-C in the console stops the batch like Stop --------------------------
 echo "== Ctrl-C"
-ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=600" -ac 2 -c:a pcm_s16le "$work/long.wav"
+ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1200" -ac 2 -c:a pcm_s16le "$work/long.wav"
 mkdir -p "$work/out-ctrlc"
 settings "$work/ctrlc.ini" "$(winpath "$work/out-ctrlc")"
-# Wine turns SIGINT into the console's CTRL_C_EVENT; timeout passes it on.
-wine_run "$app/sonvera-batch.exe" tomp3 --settings "$(winpath "$work/ctrlc.ini")" --no \
+# Wine turns SIGINT into the console's CTRL_C_EVENT. The signal must reach
+# the Wine process itself, not a shell or timeout around it: it is started
+# on its own (setsid), and the wait below bounds it.
+setsid "$wine" "$app/sonvera-batch.exe" tomp3 --settings "$(winpath "$work/ctrlc.ini")" --no \
   "$(winpath "$work/long.wav")" >"$work/ctrlc.log" 2>&1 &
 batch=$!
-for _ in $(seq 240); do
-  [ -s "$work/out-ctrlc/long.mp3" ] && break
-  sleep 0.5
+# The output is written under a temporary name until it is complete: any
+# file in the folder means the conversion runs.
+for _ in $(seq 600); do
+  [ -z "$(ls -A "$work/out-ctrlc")" ] || break
+  sleep 0.1
 done
-kill -INT "$batch"
 set +e
+kill -INT "$batch" || fail "Ctrl-C: sonvera-batch.exe ended before it could be stopped"
 for _ in $(seq 60); do kill -0 "$batch" 2>/dev/null || break; sleep 1; done
 if kill -0 "$batch" 2>/dev/null; then
   fail "Ctrl-C: sonvera-batch.exe still runs 60 s later"
