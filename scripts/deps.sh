@@ -23,7 +23,7 @@ if [ "$what" = windows ]; then
   # The MinGW-w64 cross build, its installer and the checks under Wine.
   pkgs+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
          libz-mingw-w64-dev wine64 wine nasm dpkg-dev autoconf automake libtool nsis
-         googletest ffmpeg lame xvfb xauth x11-apps zip)
+         googletest ffmpeg lame xvfb xauth x11-apps x11-utils zip unzip)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

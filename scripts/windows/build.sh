@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${SONVERA_WINDOWS_BUILD_DIR:-build-windows}
 host=x86_64-w64-mingw32
+scripts/deps.sh windows
 prefix=$(scripts/windows/deps.sh)
 echo "Dependencies: $prefix"
 

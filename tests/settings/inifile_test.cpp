@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <cstdio>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using settings::TIniFile;
 
@@ -196,6 +198,7 @@ TEST(IniWrite, StaleTemporaryCopiesAreRemoved)
     EXPECT_TRUE(QFile::exists(other));
 }
 
+#ifndef _WIN32 // the parsed file is kept only where file times have nanoseconds
 // The parsed file is kept while the file's identity stays; every change must
 // still be seen, also one within the same second that keeps the size.
 enum class Change { InPlaceOneNanosecondLater, InPlaceTimesPutBack, ReplacedWithTheSameTimes, WrittenByUs };
@@ -275,6 +278,7 @@ TEST(IniCache, ARemovedFileReadsAsEmpty)
     ASSERT_TRUE(QFile::remove(config.settingsPath()));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("basic"), QStringLiteral("skin"), 1), 1);
 }
+#endif
 
 TEST(IniConcurrency, ReaderSeesOnlyWholeValues)
 {

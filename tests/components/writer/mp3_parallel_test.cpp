@@ -34,7 +34,7 @@ Signal sweep(double seconds, int rate, int channels)
     const double f0 = 30.0, f1 = rate * 0.36, k = std::log(f1 / f0) / seconds;
     for (int i = 0; i < s.frames(); ++i) {
         const double t = double(i) / rate;
-        const double phase = 2 * M_PI * f0 * (std::exp(k * t) - 1) / k;
+        const double phase = 2 * writertest::Pi * f0 * (std::exp(k * t) - 1) / k;
         for (int c = 0; c < channels; ++c)
             s.samples[std::size_t(i * channels + c)] = float((0.5 - 0.1 * c) * std::sin(phase + c));
     }
@@ -60,7 +60,7 @@ Signal bursts(double seconds, int rate, int channels)
         if (i % (rate / 4) > rate / 50)
             for (int c = 0; c < channels; ++c)
                 s.samples[std::size_t(i * channels + c)] =
-                    0.02f * float(std::sin(2 * M_PI * 300.0 * i / rate));
+                    0.02f * float(std::sin(2 * writertest::Pi * 300.0 * i / rate));
     return s;
 }
 

@@ -156,6 +156,9 @@ TEST_P(AtomicOutput, AKilledWriterLeavesTheOldFile)
 // the old file stays and no partial file is left beside it.
 TEST_P(AtomicOutput, AFullDiskFailsTheCloseAndLeavesTheOldFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no file size limit to stand in for a full disk";
+#endif
     QProcess child;
     child.start(QStringLiteral(WRITER_KILL_CHILD), {path, QString::number(512 << 10)});
     ASSERT_TRUE(child.waitForFinished(60000));

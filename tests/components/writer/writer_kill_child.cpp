@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <thread>
 
 namespace {
@@ -18,8 +20,14 @@ namespace {
 constexpr int BlockFrames = 4410;
 constexpr long long Mp3BlockBytes = 128000 / 8 / 10; // a tenth of a second
 
+// A file size limit exists on POSIX systems only: 5 elsewhere.
 int writeUnderLimit(components::AudioWriter &writer, long long limitBytes)
 {
+#ifdef _WIN32
+    (void)writer;
+    (void)limitBytes;
+    return 5;
+#else
     const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
     if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return 1;
@@ -29,6 +37,7 @@ int writeUnderLimit(components::AudioWriter &writer, long long limitBytes)
             break;
     }
     return writer.close() ? 4 : 3;
+#endif
 }
 
 } // namespace

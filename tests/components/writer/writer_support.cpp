@@ -14,7 +14,7 @@ SampleBlock sine(int rate, const std::vector<float> &amps, int firstFrame, int f
     block.channels = int(amps.size());
     block.samples.reserve(std::size_t(frames) * amps.size());
     for (int i = 0; i < frames; ++i) {
-        const double s = std::sin(2 * M_PI * frequency * (firstFrame + i) / rate);
+        const double s = std::sin(2 * writertest::Pi * frequency * (firstFrame + i) / rate);
         for (float a : amps)
             block.samples.push_back(float(a * s));
     }

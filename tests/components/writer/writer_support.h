@@ -7,6 +7,9 @@
 
 namespace writertest {
 
+// <cmath> has no M_PI in strict C++ (MinGW).
+constexpr double Pi = 3.14159265358979323846;
+
 // A sine of `frequency` Hz; channel c has amplitude amps[c].
 components::SampleBlock sine(int rate, const std::vector<float> &amps, int firstFrame, int frames,
                              double frequency = 440.0);
