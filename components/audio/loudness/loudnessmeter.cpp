@@ -33,8 +33,10 @@ bool LoudnessMeter::start(int sampleRate, int channels, bool truePeak)
     truePeak_ = truePeak;
     if (sampleRate < 1000 || channels < 1 || channels > MaxChannels)
         return false;
-    const int mode = EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0);
-    state_ = ebur128_init(unsigned(channels), static_cast<unsigned long>(sampleRate), mode);
+    if (truePeak && !truePeakMeter_.start(sampleRate, channels))
+        return false;
+    state_ = ebur128_init(unsigned(channels), static_cast<unsigned long>(sampleRate),
+                          EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK);
     // A mono stream counts once, as BS.1770 has it (no dual-mono weighting).
     return state_ != nullptr;
 }
@@ -47,6 +49,8 @@ bool LoudnessMeter::add(const float *samples, long long frames)
         const long long n = std::min(FramesPerCall, frames - done);
         failed_ = ebur128_add_frames_float(state_, samples + done * channels_, size_t(n)) != EBUR128_SUCCESS;
     }
+    if (truePeak_ && !failed_)
+        truePeakMeter_.add(samples, frames);
     return !failed_;
 }
 
@@ -61,9 +65,9 @@ Loudness LoudnessMeter::result()
     for (int c = 0; c < channels_; ++c) {
         if (ebur128_sample_peak(state_, unsigned(c), &value) == EBUR128_SUCCESS)
             found.samplePeak = std::max(found.samplePeak, value);
-        if (truePeak_ && ebur128_true_peak(state_, unsigned(c), &value) == EBUR128_SUCCESS)
-            found.truePeak = std::max(found.truePeak, value);
     }
+    if (truePeak_)
+        found.truePeak = std::max(truePeakMeter_.peak(), found.samplePeak);
     return found;
 }
 

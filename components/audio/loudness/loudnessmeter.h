@@ -1,12 +1,15 @@
 #pragma once
 #include "components/audio/iloudnessmeter.h"
+#include "components/audio/loudness/truepeak.h"
 
 #include <ebur128.h>
 
 namespace components {
 
 // The meter on libebur128: BS.1770 K-weighting, 400 ms blocks with 75 %
-// overlap, the absolute (-70 LUFS) and relative (-10 LU) gates.
+// overlap, the absolute (-70 LUFS) and relative (-10 LU) gates. The true
+// peak comes from TruePeakMeter, the same interpolation at a fraction of
+// libebur128's cost.
 class LoudnessMeter : public ILoudnessMeter {
 public:
     LoudnessMeter() = default;
@@ -22,6 +25,7 @@ private:
     void release();
 
     ebur128_state *state_ = nullptr;
+    TruePeakMeter truePeakMeter_;
     int channels_ = 0;
     bool truePeak_ = false;
     bool failed_ = false;
