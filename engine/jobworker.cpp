@@ -292,22 +292,19 @@ settings::LoudnessChoice JobWorker::Batch::loudnessChoice() const
 std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, const QString &source,
                                                                       const settings::LoudnessChoice &choice)
 {
-    const auto rewind = [this, &source] {
-        reader_.CloseFile();
-        reader_.OpenFile(source, 0, 1);
-        reader_.ConfigureReader(0, 3);
-    };
-    const engine::SourceAccess access{reader_, rewind, [this] { return w_.stopRequested(); },
+    const engine::SourceAccess access{reader_, [this] { return w_.stopRequested(); },
                                       [this](int percent) {
                                           if (!w_.stopRequested())
                                               host_.setAnalysisProgress(percent);
                                       }};
-    const std::optional<components::Loudness> measured = engine::measureSource(access, *w_.context_.meter, choice);
+    const std::optional<components::Loudness> measured = engine::measureSource(access, *w_.context_.meter);
     if (!measured)
         return std::nullopt;
     const engine::LoudnessGain gain = engine::chooseLoudnessGain(*measured, choice);
     host_.reportLoudness(row, engine::loudnessSummary(gain, choice));
-    rewind();
+    reader_.CloseFile();
+    reader_.OpenFile(source, 0, 1);
+    reader_.ConfigureReader(0, 3);
     return gain;
 }
 

@@ -69,18 +69,14 @@ QString loudnessSummary(const LoudnessGain &gain, const settings::LoudnessChoice
     return text;
 }
 
-namespace {
-
-// One pass over the source into the meter; empty when stopped.
-std::optional<components::Loudness> measurePass(const SourceAccess &source, components::ILoudnessMeter &meter,
-                                                bool truePeak)
+std::optional<components::Loudness> measureSource(const SourceAccess &source, components::ILoudnessMeter &meter)
 {
     components::IAudioFile &reader = source.reader;
     const long long length = reader.Length();
     const int channels = std::max(reader.OutChannels(), 1);
     const int rate = reader.OutFrequency();
     // A format the meter cannot take reads as silent: the file keeps its level.
-    if (!meter.start(rate, channels, truePeak))
+    if (!meter.start(rate, channels, true))
         return components::Loudness{};
     source.progress(0);
     std::future<void> measuring;
@@ -104,21 +100,6 @@ std::optional<components::Loudness> measurePass(const SourceAccess &source, comp
     if (source.stopRequested())
         return std::nullopt;
     return meter.result();
-}
-
-} // namespace
-
-std::optional<components::Loudness> measureSource(const SourceAccess &source, components::ILoudnessMeter &meter,
-                                                  const settings::LoudnessChoice &choice)
-{
-    const std::optional<components::Loudness> found = measurePass(source, meter, false);
-    if (!found || found->silent() || found->samplePeak <= 0)
-        return found;
-    const double wanted = choice.target - found->integrated;
-    if (toDecibels(found->samplePeak) + InterSampleDb + wanted <= choice.ceiling)
-        return found;
-    source.rewind();
-    return measurePass(source, meter, true);
 }
 
 } // namespace engine

@@ -25,20 +25,13 @@ QString loudnessSummary(const LoudnessGain &gain, const settings::LoudnessChoice
 // How the measuring pass reaches the source and the front end.
 struct SourceAccess {
     components::IAudioFile &reader;          // open at the source's start
-    std::function<void()> rewind;            // opens the source again at its start
     std::function<bool()> stopRequested;
     std::function<void(int)> progress;       // share of Length read, 0 to 100, per pass
 };
 
-// Measures the open source to its end: its loudness and sample peak, and its
-// true peak only where it could decide the gain. A true peak lies at most
-// InterSampleDb above the sample peak, so when the sample peak plus the
-// gain the target asks for stays that far under the ceiling, the ceiling
-// cannot bind and the costly 4x oversampling is skipped; otherwise a second
-// pass measures the true peak. Each block is measured on a second thread
-// while the next one is decoded. Empty when the stop request was seen.
-std::optional<components::Loudness> measureSource(const SourceAccess &source, components::ILoudnessMeter &meter,
-                                                  const settings::LoudnessChoice &choice);
-inline constexpr double InterSampleDb = 9.5;
+// Measures the open source to its end: its loudness, sample peak and true
+// peak, in one pass. Each block is measured on a second thread while the
+// next one is decoded. Empty when the stop request was seen.
+std::optional<components::Loudness> measureSource(const SourceAccess &source, components::ILoudnessMeter &meter);
 
 } // namespace engine

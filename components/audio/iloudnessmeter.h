@@ -19,7 +19,7 @@ class ILoudnessMeter {
 public:
     virtual ~ILoudnessMeter() = default;
     // False when the format cannot be measured (no channels, no rate).
-    // truePeak costs about as much again as the loudness itself.
+    // truePeak adds the 4x-oversampled peak.
     virtual bool start(int sampleRate, int channels, bool truePeak) = 0;
     // False when no stream was started or the meter failed.
     virtual bool add(const float *samples, long long frames) = 0;

@@ -514,7 +514,7 @@ TEST_F(LoudnessJob, MeasuresTheWholeSourceThenGivesEveryBlockOneGain)
     const auto at = [&](const std::string &line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     // The measuring pass reads to the end, then the source is opened again.
     // The sample peak leaves room: no true peak is needed.
-    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 0", "result 2205000"}));
+    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 1", "result 2205000"}));
     EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "40", "80", "100"}));
     EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -23.4 LUFS, gain +7.4 dB"});
     EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a}));
@@ -530,17 +530,17 @@ TEST_F(LoudnessJob, MeasuresTheWholeSourceThenGivesEveryBlockOneGain)
     EXPECT_EQ(state(0), "finish");
 }
 
-// A sample peak within reach of the ceiling: a second pass measures the true peak.
-TEST_F(LoudnessJob, TruePeakIsMeasuredWhereTheCeilingCouldBind)
+// One pass measures the loudness and the true peak; the ceiling then holds
+// the gain back.
+TEST_F(LoudnessJob, OnePassMeasuresTheTruePeakThatLimitsTheGain)
 {
     useLoudness("Mp3Option");
     measured(-30, -12);
     const std::string a = addSource(QStringLiteral("a.mp3"), true, 3).toStdString();
     run(engine::JobKind::Normalize);
-    EXPECT_EQ(rig.log.with("meter "),
-              (Lines{"start 44100 2 0", "result 132300", "start 44100 2 1", "result 132300"}));
-    EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a, a}));
-    EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "100", "0", "100"}));
+    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 1", "result 132300"}));
+    EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a}));
+    EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "100"}));
     EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -30.0 LUFS, gain +11.0 dB (peak-limited to -1.0 dBTP)"});
     EXPECT_EQ(rig.log.with("gain "), (Lines{"176400 11.00", "88200 11.00"}));
 }
