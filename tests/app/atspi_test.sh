@@ -11,7 +11,7 @@ command -v dbus-run-session >/dev/null && [ -x "$launcher" ] && /usr/bin/python3
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
-xvfb-run -a dbus-run-session -- bash -c '
+xvfb-run -a -n 130 dbus-run-session -- bash -c '
   "$0" --launch-immediately & bus=$!
   trap "kill $bus 2>/dev/null || true" EXIT
   sleep 1

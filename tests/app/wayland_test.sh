@@ -14,7 +14,7 @@ export SONVERA_PROBE=$probe
 
 # One Xvfb with one Weston (--debug lets weston-screenshooter in) and the probe.
 session() {
-  xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
+  xvfb-run -a -n 140 -s "-screen 0 1100x720x24" bash -c '
     socket=sonvera-test-$$
     weston --backend=x11-backend.so --use-pixman --socket=$socket --width=1024 --height=640 \
            --idle-time=0 --debug --log="$XDG_RUNTIME_DIR/weston.log" &
