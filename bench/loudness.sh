@@ -21,7 +21,11 @@ make_source 600 "$media/src10"
 [ -f "$media/quiet.wav" ] || ff -i "$media/src10.wav" -t 60 -af volume=-20dB -c:a pcm_s16le "$media/quiet.wav"
 [ -f "$media/peaky.wav" ] || ff -i "$media/quiet.wav" \
   -af "volume=18dB:enable='lt(mod(t\,10)\,0.01)'" -c:a pcm_s16le "$media/peaky.wav"
-for f in quiet peaky; do [ -f "$media/$f.mp3" ] || lame --quiet -b 128 "$media/$f.wav" "$media/$f.mp3"; done
+# The ten minutes with a click every ten seconds: the true peak decides the
+# gain, as for most music (its peak lies far above its loudness).
+[ -f "$media/peaky10.wav" ] || ff -i "$media/src10.wav" \
+  -af "volume=14dB:enable='lt(mod(t\,10)\,0.01)'" -c:a pcm_s16le "$media/peaky10.wav"
+for f in quiet peaky peaky10; do [ -f "$media/$f.mp3" ] || lame --quiet -b 128 "$media/$f.wav" "$media/$f.mp3"; done
 
 ini() { # FILE KEY=VALUE... (keys go to both sections)
   local file=$1; shift
@@ -61,6 +65,9 @@ row "to-MP3 job: loudness vs block peak" "wall <= 1.10" \
 row "to-WAV job: loudness vs block peak" "wall <= 1.10" \
   "$batch towav --yes --settings $out/loud.ini $src.mp3" \
   "$batch towav --yes --settings $out/peak.ini $src.mp3"
+row "to-WAV job, a click every 10 s: loudness vs block peak" "wall <= 1.10" \
+  "$batch towav --yes --settings $out/loud.ini $media/peaky10.mp3" \
+  "$batch towav --yes --settings $out/peak.ini $media/peaky10.mp3"
 
 # r128 FILE: "integrated true-peak" as FFmpeg's ebur128 filter measures them.
 r128() {
