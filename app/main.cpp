@@ -1,9 +1,11 @@
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/mainform.h"
+#include "platform/memory.h"
 
 int main(int argc, char *argv[])
 {
+    platform::returnLargeBuffersToTheSystem();
     SonveraApplication app(argc, argv);
     // The window's close decides when the program ends, not its last window.
     app.setQuitOnLastWindowClosed(false);

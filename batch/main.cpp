@@ -8,6 +8,7 @@
 #include "engine/globals.h"
 #include "engine/jobworker.h"
 #include "platform/console.h"
+#include "platform/memory.h"
 #include "settings/inifile.h"
 #include "settings/loudnesschoice.h"
 
@@ -199,6 +200,7 @@ int runBatch(const BatchOptions &options)
 
 int main(int argc, char **argv)
 {
+    platform::returnLargeBuffersToTheSystem();
     QCoreApplication app(argc, argv);
     QString error;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -9,7 +9,7 @@ namespace components {
 namespace {
 // Input frames handed to LAME in one call, and LAME's worst case output of a
 // flush; one call's output fits in BlockFrames * 5 / 4 + FlushBytes.
-constexpr int BlockFrames = 8192;
+constexpr int BlockFrames = EncodeCallFrames;
 constexpr int FlushBytes = 7200;
 
 bool deliver(int bytes, const std::vector<unsigned char> &buffer, const Mp3Output &output)

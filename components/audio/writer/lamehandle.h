@@ -30,7 +30,10 @@ std::size_t mp3BufferBytes(int rateRatio = 1);
 // drops them, for an instance run only for its analysis.
 using Mp3Output = std::function<bool(const unsigned char *bytes, std::size_t size)>;
 
-// Encodes interleaved float frames in calls of a fixed number of frames, each
+// Frames LAME is given a call.
+inline constexpr int EncodeCallFrames = 8192;
+
+// Encodes interleaved float frames in calls of EncodeCallFrames frames, each
 // call's bytes through buffer to output. False when LAME fails or output does.
 bool encodeFrames(lame_global_struct *lame, const float *samples, long long frames, int channels,
                   std::vector<unsigned char> &buffer, const Mp3Output &output);

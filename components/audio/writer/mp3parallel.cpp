@@ -1,5 +1,7 @@
 #include "components/audio/writer/mp3parallel.h"
 
+#include "components/audio/writer/chunkinput.h"
+
 #include "components/audio/writer/mpegformat.h"
 #include "components/audio/writer/outputfile.h"
 
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <numeric>
@@ -48,7 +51,7 @@ struct Mp3ParallelSink::Chunk {
     long long boundary = 0; // first frame of the next chunk
     bool last = false;
     bool tagged = false;    // the stream's first chunk: its encoder reserves the info tag
-    std::vector<float> input;
+    ChunkInput input;
 
     bool ok = false;
     EncodedRun run;
@@ -69,9 +72,7 @@ void Mp3ParallelSink::Chunk::encode(const Mp3Settings &settings, int rate, int c
         out.insert(out.end(), bytes, bytes + size);
         return true;
     };
-    const long long frames = (long long)input.size() / channels;
-    if (!encodeFrames(lame.get(), input.data(), frames, channels, buffer, keep)
-        || !flushFrames(lame.get(), buffer, keep))
+    if (!input.encode(lame.get(), channels, buffer, keep) || !flushFrames(lame.get(), buffer, keep))
         return;
     // The info tag's frame leads the output, unless LAME left the tag out
     // (a frame too small to hold it).
@@ -200,7 +201,7 @@ void Mp3ParallelSink::launch(bool last)
         pendingFirst_ = keep;
     }
     pending_.erase(pending_.begin(), pending_.begin() + from);
-    chunk->input = std::move(pending_);
+    chunk->input.take(std::move(pending_));
     pending_ = std::move(next);
     Chunk *c = chunk.get();
     try {
@@ -233,8 +234,11 @@ bool Mp3ParallelSink::joinFront()
         const long long leftEnd =
             left.first * geometry_.frameSamples + (long long)left.input.size() / channels_;
         const long long skip = (leftEnd - right.first * geometry_.frameSamples) * channels_;
-        left.input.insert(left.input.end(), right.input.begin() + skip, right.input.end());
-        right.input = std::move(left.input);
+        std::vector<float> both = left.input.floats();
+        const std::vector<float> rest = right.input.floats();
+        both.insert(both.end(), rest.begin() + skip, rest.end());
+        left.input = ChunkInput();
+        right.input.take(std::move(both));
         right.first = left.first;
         right.tagged = left.tagged;
         right.run = EncodedRun();

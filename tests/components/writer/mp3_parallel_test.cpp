@@ -1,4 +1,5 @@
 #include "components/audio/writer/audiowriter.h"
+#include "components/audio/writer/chunkinput.h"
 #include "components/audio/writer/mp3frame.h"
 #include "components/audio/writer/mp3parallel.h"
 #include "components/audio/writer/mp3reservoir.h"
@@ -323,6 +324,52 @@ TEST(ParallelMp3Join, TakesOverWhereWindowsAgreeAndTheReservoirHolds)
     for (const Case &c : cases)
         EXPECT_EQ(chooseJoin(left, run(5, c.right), 10, 18, c.room, c.rightIsLast), c.expected)
             << c.name;
+}
+
+// 16-bit input is held as such and gives LAME the same samples in the same
+// calls: the same bytes as the float input, over several pieces and a short
+// last one. Anything else stays float.
+TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
+{
+    constexpr int Channels = 2, Frames = 300000;
+    std::vector<float> samples;
+    for (int i = 0; i < Frames * Channels; ++i)
+        samples.push_back(float(std::lround(12000 * std::sin(i * 0.003) + (i * 37LL % 200))) / 32768.0f);
+    ChunkInput input;
+    input.take(std::vector<float>(samples));
+    ASSERT_TRUE(input.compact());
+    EXPECT_EQ(input.floats(), samples);
+
+    Mp3Settings settings;
+    settings.bitrate = 128;
+    const auto encoded = [&](const std::function<bool(lame_global_struct *, std::vector<unsigned char> &,
+                                                      const Mp3Output &)> &feed) {
+        std::vector<unsigned char> bytes, buffer(mp3BufferBytes());
+        const Mp3Output keep = [&bytes](const unsigned char *b, std::size_t n) {
+            bytes.insert(bytes.end(), b, b + n);
+            return true;
+        };
+        LameHandle lame;
+        EXPECT_TRUE(lame && configureLame(lame.get(), settings, 44100, Channels, false));
+        EXPECT_TRUE(feed(lame.get(), buffer, keep) && flushFrames(lame.get(), buffer, keep));
+        return bytes;
+    };
+    const auto fromFloats = encoded([&](lame_global_struct *lame, std::vector<unsigned char> &buffer,
+                                        const Mp3Output &keep) {
+        return encodeFrames(lame, samples.data(), Frames, Channels, buffer, keep);
+    });
+    const auto fromInput = encoded([&](lame_global_struct *lame, std::vector<unsigned char> &buffer,
+                                       const Mp3Output &keep) { return input.encode(lame, Channels, buffer, keep); });
+    ASSERT_GT(fromFloats.size(), 100000u);
+    EXPECT_TRUE(fromInput == fromFloats);
+
+    for (const float odd : {0.5f / 32768.0f, -0.0f, 1.0f}) {
+        std::vector<float> other = samples;
+        other[12345] = odd;
+        input.take(std::vector<float>(other));
+        EXPECT_FALSE(input.compact()) << odd;
+        EXPECT_EQ(input.floats(), other);
+    }
 }
 
 } // namespace
