@@ -1,7 +1,6 @@
 #include "components/audio/writer/mp3parallel.h"
 
 #include "components/audio/writer/chunkinput.h"
-
 #include "components/audio/writer/mpegformat.h"
 #include "components/audio/writer/outputfile.h"
 
