@@ -26,7 +26,7 @@ QString loudnessSummary(const LoudnessGain &gain, const settings::LoudnessChoice
 struct SourceAccess {
     components::IAudioFile &reader;          // open at the source's start
     std::function<bool()> stopRequested;
-    std::function<void(int)> progress;       // share of Length read, 0 to 100, per pass
+    std::function<void(int)> progress;       // share of Length read, 0 to 100
 };
 
 // Measures the open source to its end: its loudness, sample peak and true
