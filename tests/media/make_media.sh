@@ -65,6 +65,20 @@ ff -f lavfi -i "anoisesrc=d=33.3:c=pink:r=48000:a=0.3:seed=3" -ac 2 -c:a wmav2 -
 ff -i mono22.wav -c:a wmav1 -b:a 32k mono22.wma
 ff -i stereo44.wav -c:a pcm_s16le "${meta[@]}" tagged.wav
 
+# MP3s long enough to be decoded in stretches by two decoders at once: VBR
+# stereo, and 8 kHz mono at 8 kbit/s, whose short frames reach far back into
+# the bit reservoir. Damaged copies: cut short, and with a hole.
+ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*(100+300*t)*t)|0.3*sin(2*PI*(2000-50*t)*t):s=44100:d=35" \
+   -f lavfi -i "anoisesrc=d=35:c=pink:r=44100:a=0.1:seed=5" \
+   -filter_complex "[1]pan=stereo|c0=c0|c1=c0[n];[0][n]amix=inputs=2:normalize=0" -c:a pcm_s16le long.wav
+lame --quiet -V 2 long.wav long.mp3 && rm long.wav
+ff -f lavfi -i "aevalsrc=0.5*sin(2*PI*(300+20*t)*t):s=8000:d=60" -c:a pcm_s16le long8k.wav
+lame --quiet -b 8 long8k.wav long8k.mp3 && rm long8k.wav
+long=$(stat -c %s long.mp3)
+head -c $((long * 70 / 100)) long.mp3 > long_truncated.mp3
+cp long.mp3 long_hole.mp3
+dd if=/dev/zero of=long_hole.mp3 bs=1 seek=$((long * 45 / 100)) count=3000 conv=notrunc status=none
+
 # Damaged and hostile inputs. Random bytes come from a seeded noise source so
 # that every run sees the same file.
 ff -f lavfi -i "anoisesrc=d=1:c=white:r=32768:seed=7" -f s16le random.mp3

@@ -1,12 +1,9 @@
 #include "components/audio/reader/audioreader.h"
 
+#include "components/audio/reader/decodeahead.h"
 #include "components/audio/reader/decodedlength.h"
 #include "components/audio/reader/demuxer.h"
-#include "components/audio/reader/readahead.h"
-
-extern "C" {
-#include <libswresample/swresample.h>
-}
+#include "components/audio/reader/streamdecoder.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,24 +15,6 @@ namespace components {
 using namespace reader;
 
 namespace {
-
-struct SwrFree {
-    void operator()(SwrContext *s) const { swr_free(&s); }
-};
-
-// A stream that keeps failing without delivering anything is given up on
-// rather than spun on.
-constexpr int MaxErrorsInRow = 1000;
-// Decoded audio held ahead of the reads: one regular two-second block.
-constexpr int SecondsAhead = 2;
-
-AVChannelLayout orderedLayout(const AVChannelLayout &layout)
-{
-    AVChannelLayout result{};
-    if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&result, &layout) < 0)
-        av_channel_layout_default(&result, layout.nb_channels);
-    return result;
-}
 
 bool needsPacketCount(const Demuxer &demuxer)
 {
@@ -68,36 +47,20 @@ int clampToInt(int64_t v)
 } // namespace
 
 struct AudioReader::Impl {
-    Demuxer demuxer;
-    CodecPtr codec;
-    PacketPtr packet{av_packet_alloc()};
-    FramePtr frame{av_frame_alloc()};
-
-    std::unique_ptr<SwrContext, SwrFree> swr;
-    int swrFormat = -1;
-    int swrRate = 0;
-    AVChannelLayout swrLayout{};
-    AVChannelLayout outLayout{};
-
-    // Decoder side; once reading began, only the read-ahead thread touches it.
-    std::vector<float> decoded; // the latest frame, converted
-    bool damaged = false;       // since the latest piece
-    int errorsInRow = 0;
-    bool demuxEnded = false;
-    bool decodeEnded = false;
-    // Frames a frame-based codec may fall short of the header; none for PCM.
-    bool frameBased = true;
-    int64_t tolerance = 0; // read by the reading side before the thread starts and after its end
+    // Once reading began, only the decoding threads touch it.
+    StreamDecoder decoder;
+    std::unique_ptr<DecodeAhead> ahead;
 
     // Reading side: samples of the latest piece not yet handed out.
-    std::unique_ptr<ReadAhead> ahead;
     std::vector<float> pending;
     size_t pendingPos = 0;
     bool blockDamaged = false; // since the latest read
 
     QString fileName;
+    bool opened = false;
     bool measured = false;
-    int64_t length = 0; // valid once measured
+    int64_t length = 0;   // valid once measured
+    int64_t packets = -1; // counted with the length, for MPEG audio
     int frequency = 0;
     int channels = 0;
     int64_t delivered = 0;
@@ -105,55 +68,38 @@ struct AudioReader::Impl {
     bool endChecked = false;
     bool damageReported = false;
 
-    ~Impl()
-    {
-        ahead.reset(); // the thread stops before the decoder goes
-        av_channel_layout_uninit(&swrLayout);
-        av_channel_layout_uninit(&outLayout);
-    }
+    ~Impl() { ahead.reset(); } // the threads stop before the decoder goes
 
     bool open(const QString &fileName, bool wmaEnabled);
     void measure();
     bool measureDecoded(int64_t declared);
-    bool decodeNext();
-    bool produce(DecodedPiece &piece);
     bool nextPiece(size_t wantedFrames);
-    void feedDecoder();
-    bool convert();
-    bool prepareConverter();
     size_t take(float *out, size_t frames);
     void checkEnd();
 };
 
 bool AudioReader::Impl::open(const QString &fileName, bool wmaEnabled)
 {
-    demuxer = openDemuxer(fileName);
-    if (!demuxer.isOpen() || (isWma(demuxer) && !wmaEnabled) || !packet || !frame)
+    if (!decoder.open(fileName) || (isWma(decoder.demuxer()) && !wmaEnabled))
         return false;
-    codec = openDecoder(demuxer.stream);
-    if (!codec)
-        return false;
-    frequency = demuxer.sampleRate();
-    channels = demuxer.stream->codecpar->ch_layout.nb_channels;
-    outLayout = orderedLayout(demuxer.stream->codecpar->ch_layout);
-    frameBased = av_get_bits_per_sample(codec->codec_id) == 0;
-    tolerance = frameBased ? codec->frame_size : 0;
+    frequency = decoder.frequency();
+    channels = decoder.channels();
     this->fileName = fileName;
     // Decoding the first frame now refuses a file that merely looks like audio.
-    const bool decodable = decodeNext() || (decodeEnded && !damaged);
-    pending = std::move(decoded);
-    blockDamaged = damaged; // reported by the first read
-    damaged = false;
-    return decodable;
+    const bool gotFrame = decoder.decodeNext(pending);
+    blockDamaged = decoder.takeDamage(); // reported by the first read
+    opened = gotFrame || (decoder.ended() && !blockDamaged);
+    return opened;
 }
 
 // Deferred until the length is asked for: listing a file needs only its
 // format, and counting the packets of a long MP3 takes a while.
 void AudioReader::Impl::measure()
 {
-    if (measured || !codec)
+    if (measured || !decoder.demuxer().isOpen())
         return;
     measured = true;
+    const Demuxer &demuxer = decoder.demuxer();
     const int64_t declared = declaredFrames(demuxer);
     length = declared;
     if (isWma(demuxer) && measureDecoded(declared))
@@ -161,12 +107,13 @@ void AudioReader::Impl::measure()
     if (!needsPacketCount(demuxer))
         return;
     const PacketCount count = countPackets(fileName);
+    packets = count.packets;
     if (count.frames < 0) {
         length = estimatedFrames(demuxer);
         return;
     }
     length = count.frames;
-    endsEarly = declared >= 0 && count.rawFrames + tolerance < declared;
+    endsEarly = declared >= 0 && count.rawFrames + decoder.frameTolerance() < declared;
 }
 
 // A WMA header states the play time in milliseconds, and up to a codec frame
@@ -177,115 +124,18 @@ bool AudioReader::Impl::measureDecoded(int64_t declared)
     if (frames < 0)
         return false;
     length = frames;
-    const int64_t rounding = int64_t(std::ceil(frequency * av_q2d(demuxer.stream->time_base)));
-    endsEarly = declared >= 0 && frames + tolerance + rounding < declared;
+    const AVRational timeBase = decoder.demuxer().stream->time_base;
+    const int64_t rounding = int64_t(std::ceil(frequency * av_q2d(timeBase)));
+    endsEarly = declared >= 0 && frames + decoder.frameTolerance() + rounding < declared;
     return true;
 }
 
-bool AudioReader::Impl::decodeNext()
-{
-    while (!decodeEnded && errorsInRow < MaxErrorsInRow) {
-        const int rc = avcodec_receive_frame(codec.get(), frame.get());
-        if (rc == 0) {
-            const bool corrupt = frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT);
-            damaged = damaged || corrupt;
-            const bool got = convert();
-            av_frame_unref(frame.get());
-            if (got) {
-                errorsInRow = 0;
-                return true;
-            }
-        } else if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && demuxEnded)) {
-            decodeEnded = true;
-        } else if (rc == AVERROR(EAGAIN)) {
-            feedDecoder();
-        } else {
-            damaged = true;
-            ++errorsInRow;
-        }
-    }
-    decodeEnded = true;
-    return false;
-}
-
-void AudioReader::Impl::feedDecoder()
-{
-    const int rc = demuxer.readPacket(packet.get());
-    if (rc < 0) {
-        // A read error other than the end is a source cut short.
-        damaged = damaged || rc != AVERROR_EOF;
-        demuxEnded = true;
-        avcodec_send_packet(codec.get(), nullptr);
-        return;
-    }
-    if (avcodec_send_packet(codec.get(), packet.get()) < 0) {
-        damaged = true;
-        ++errorsInRow;
-    }
-    av_packet_unref(packet.get());
-}
-
-bool AudioReader::Impl::prepareConverter()
-{
-    AVChannelLayout in = orderedLayout(frame->ch_layout);
-    const bool same = swr && frame->format == swrFormat && frame->sample_rate == swrRate
-        && av_channel_layout_compare(&in, &swrLayout) == 0;
-    if (same) {
-        av_channel_layout_uninit(&in);
-        return true;
-    }
-    SwrContext *raw = nullptr;
-    const AVSampleFormat format = AVSampleFormat(frame->format);
-    const bool made = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, frequency, &in, format,
-                                          frame->sample_rate, 0, nullptr) >= 0;
-    swr.reset(raw);
-    av_channel_layout_uninit(&swrLayout);
-    swrLayout = in;
-    swrFormat = frame->format;
-    swrRate = frame->sample_rate;
-    if (made && swr_init(swr.get()) >= 0)
-        return true;
-    swr.reset();
-    return false;
-}
-
-bool AudioReader::Impl::convert()
-{
-    if (frame->nb_samples <= 0 || !prepareConverter()) {
-        damaged = damaged || frame->nb_samples < 0;
-        return false;
-    }
-    const int room = swr_get_out_samples(swr.get(), frame->nb_samples);
-    decoded.resize(size_t(std::max(room, 0)) * size_t(channels));
-    auto *out = reinterpret_cast<uint8_t *>(decoded.data());
-    const int got = swr_convert(swr.get(), &out, room, const_cast<const uint8_t **>(frame->extended_data),
-                                frame->nb_samples);
-    decoded.resize(size_t(std::max(got, 0)) * size_t(channels));
-    damaged = damaged || got < 0;
-    if (frameBased)
-        tolerance = std::max<int64_t>(tolerance, got);
-    return got > 0;
-}
-
-// Runs on the read-ahead thread.
-bool AudioReader::Impl::produce(DecodedPiece &piece)
-{
-    const bool more = decodeNext();
-    piece.samples = std::move(decoded);
-    decoded = {};
-    piece.damaged = damaged;
-    damaged = false;
-    return more;
-}
-
-// The decoder passes to the read-ahead thread once the first frame is used up,
+// The decoder passes to the decoding threads once the first frame is used up,
 // after the length was measured.
 bool AudioReader::Impl::nextPiece(size_t wantedFrames)
 {
-    if (!ahead) {
-        const size_t capacity = size_t(SecondsAhead) * size_t(frequency) * size_t(channels);
-        ahead = std::make_unique<ReadAhead>([this](DecodedPiece &p) { return produce(p); }, capacity);
-    }
+    if (!ahead)
+        ahead = std::make_unique<DecodeAhead>(decoder, fileName, packets);
     DecodedPiece piece;
     const bool more = ahead->next(piece, wantedFrames * size_t(channels));
     blockDamaged = blockDamaged || piece.damaged;
@@ -309,7 +159,7 @@ void AudioReader::Impl::checkEnd()
     endChecked = true;
     measure();
     // Frames lost to damage already reported also leave the end short.
-    const bool endsShort = endsEarly || delivered + tolerance < length;
+    const bool endsShort = endsEarly || delivered + decoder.frameTolerance() < length;
     blockDamaged = blockDamaged || (endsShort && !damageReported);
 }
 
@@ -328,13 +178,13 @@ bool AudioReader::open(const QString &fileName, bool wmaEnabled)
 
 void AudioReader::close()
 {
-    if (d_->codec || d_->demuxer.isOpen())
+    if (d_->decoder.demuxer().isOpen())
         d_ = std::make_unique<Impl>();
 }
 
 bool AudioReader::isOpen() const
 {
-    return d_->codec != nullptr;
+    return d_->opened;
 }
 
 SampleBlock AudioReader::read(int frames, bool *damaged)
@@ -347,8 +197,9 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
     const int64_t expected = std::max<int64_t>(d_->length - d_->delivered, 0);
     SampleBlock block;
     block.channels = d_->channels;
-    if (d_->outLayout.order == AV_CHANNEL_ORDER_NATIVE)
-        block.channelMask = d_->outLayout.u.mask;
+    const AVChannelLayout &layout = d_->decoder.outLayout();
+    if (layout.order == AV_CHANNEL_ORDER_NATIVE)
+        block.channelMask = layout.u.mask;
     block.samples.resize(std::min<size_t>(want, size_t(expected) + 1) * size_t(d_->channels));
     size_t got = 0;
     while (got < want) {

@@ -13,6 +13,7 @@ namespace components::reader {
 struct DecodedPiece {
     std::vector<float> samples;
     bool damaged = false;
+    bool endsSegment = false; // the next piece comes from the next decoder
 };
 
 // Runs a producer on a thread of its own, up to a bounded number of samples

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -171,6 +172,58 @@ TEST(Reader, DamagedStretchIsReportedOnceAndSkipped)
     EXPECT_GT(frames, 200000);
     EXPECT_LE(frames, reader->Length());
 }
+
+// Long MP3s are decoded in stretches by two decoders at once, each started
+// afresh a little before its stretch: the reads still give exactly the
+// samples of one decoder reading from the start, and damage in its own block.
+struct Stretched {
+    const char *file;
+    double damagedFrom; // the share of the file where the one damaged block
+    double damagedTo;   // lies; both 0 for an undamaged file
+};
+
+void PrintTo(const Stretched &s, std::ostream *os) { *os << s.file; }
+
+class StretchedDecode : public testing::TestWithParam<Stretched> {};
+
+TEST_P(StretchedDecode, GivesOneDecodersSamplesAndDamageInItsBlock)
+{
+    const Stretched s = GetParam();
+    auto reader = openReader(s.file);
+    ASSERT_EQ(reader->ErrorCode(), 0);
+    const int length = reader->Length();
+    const int blockFrames = 9973; // crosses the stretches' joins everywhere
+    std::vector<float> decoded;
+    std::vector<int> damaged;
+    for (int i = 0;; ++i) {
+        const SampleBlock block = reader->ReadBlock(blockFrames);
+        if (reader->ErrorCode() != 0)
+            damaged.push_back(i);
+        if (block.empty())
+            break;
+        decoded.insert(decoded.end(), block.samples.begin(), block.samples.end());
+    }
+    const std::vector<float> reference = referenceDecode(s.file);
+    ASSERT_EQ(decoded.size(), reference.size());
+    const auto differs = std::mismatch(decoded.begin(), decoded.end(), reference.begin());
+    EXPECT_EQ(differs.first, decoded.end()) << "first difference at sample " << differs.first - decoded.begin();
+    const int frames = int(decoded.size()) / reader->Channels();
+    EXPECT_LE(frames, length);
+    if (s.damagedTo == 0) {
+        EXPECT_EQ(frames, length);
+        EXPECT_TRUE(damaged.empty());
+        return;
+    }
+    ASSERT_EQ(damaged.size(), 1u);
+    const double at = double(damaged[0]) * blockFrames / frames;
+    EXPECT_GE(at, s.damagedFrom);
+    EXPECT_LE(at, s.damagedTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(LongMp3, StretchedDecode,
+                         testing::Values(Stretched{"long.mp3", 0, 0}, Stretched{"long8k.mp3", 0, 0},
+                                         Stretched{"long_hole.mp3", 0.35, 0.55},
+                                         Stretched{"long_truncated.mp3", 0.9, 1.0}));
 
 TEST(Reader, CloseFromAnotherThreadEndsTheReadingCleanly)
 {
