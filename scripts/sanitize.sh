@@ -2,7 +2,7 @@
 # Builds Sonvera with sanitizers and runs the tests under them:
 #   asan  every test, AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
 #   tsan  the threaded tests (engine, batch tool, reader), ThreadSanitizer (build-tsan/)
-#   engine  the engine's tests under both, as CI runs them
+#   engine  the engine's tests under both, the reader's under ThreadSanitizer, as CI runs them
 # The first error ends a run. Usage: scripts/sanitize.sh [asan|tsan|engine|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,13 +71,17 @@ run_tsan() {
   # The window's tests are left out: every cross-thread step of the window
   # goes through Qt (queued and blocking calls, its thread pool), whose sync
   # TSan cannot see without a Qt built for it (docs/reliability.md).
+  # The reader's tests start no process: Qt starts one sharing the parent's
+  # memory until it execs, which leaves ThreadSanitizer's view of the
+  # parent's locks wrong (races reported under a held mutex).
   run_programs build-tsan thread engine components/reader
 }
 
-# The engine's tests under both kinds, small enough for every CI run.
+# The engine's and the reader's threads under both kinds, small enough for
+# every CI run.
 run_engine() {
   ASAN_OPTIONS="$(asan_options 1)" run_programs build-asan address,undefined engine
-  run_programs build-tsan thread engine
+  run_tsan
 }
 
 case $what in

@@ -105,4 +105,13 @@ pic=$(perl -e 'local $/; open my $f, "<:raw", "cover.png" or die; my $d = <$f>;
 ff -i stereo44.wav -c:a libvorbis -q:a 4 "${meta[@]}" -metadata "METADATA_BLOCK_PICTURE=$pic" sine_cover.ogg
 # --- end of Tags
 
+# What the ffmpeg tool decodes from the sources the reader is compared with,
+# made here so that the reader's tests start no process beside its threads.
+mkdir -p decoded
+for f in cbr.mp3 cbr_noheader.mp3 vbr.mp3 vbr_noheader.mp3 mono22.mp3 sine.ogg sine.wma mono22.wma \
+         long.wma noise48.wma "hostile files/short.wma" tagged.wav mono22.wav mp3_named.wma \
+         long.mp3 long8k.mp3 long_hole.mp3 long_truncated.mp3; do
+  ff -v fatal -i "$f" -f f32le -c:a pcm_f32le "decoded/$(basename "$f").f32"
+done
+
 touch "$stamp"

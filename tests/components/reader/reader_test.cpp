@@ -1,8 +1,10 @@
 #include "components/audio/factory.h"
-#include "support/process.h"
+#include "support/files.h"
 #include "support/temp_config.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -24,11 +26,11 @@ std::unique_ptr<IAudioFile> openReader(const QString &name, bool wma = true)
     return reader;
 }
 
-// Interleaved float samples as the ffmpeg command-line tool decodes them.
+// Interleaved float samples as the ffmpeg command-line tool decodes them,
+// made with the test media.
 std::vector<float> referenceDecode(const QString &name)
 {
-    const QByteArray bytes =
-        runProcess("ffmpeg", {"-v", "error", "-i", testMedia(name), "-f", "f32le", "-c:a", "pcm_f32le", "-"}).out;
+    const QByteArray bytes = readFile(testMedia("decoded/" + QFileInfo(name).fileName() + ".f32"));
     std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
     return samples;
