@@ -59,8 +59,7 @@ struct AudioReader::Impl {
     QString fileName;
     bool opened = false;
     bool measured = false;
-    int64_t length = 0;   // valid once measured
-    int64_t packets = -1; // counted with the length, for MPEG audio
+    int64_t length = 0; // valid once measured
     int frequency = 0;
     int channels = 0;
     int64_t delivered = 0;
@@ -72,7 +71,7 @@ struct AudioReader::Impl {
 
     bool open(const QString &fileName, bool wmaEnabled);
     void measure();
-    bool measureDecoded(int64_t declared);
+    bool measureDecoded(int64_t declared, AVRational timeBase);
     bool nextPiece(size_t wantedFrames);
     size_t take(float *out, size_t frames);
     void checkEnd();
@@ -93,23 +92,29 @@ bool AudioReader::Impl::open(const QString &fileName, bool wmaEnabled)
 }
 
 // Deferred until the length is asked for: listing a file needs only its
-// format, and counting the packets of a long MP3 takes a while.
+// format, and counting the packets of a long MP3 takes a while. Decoding
+// starts first, on threads of its own, and runs while the length is found;
+// from then on the decoder and its demuxer are the threads'.
 void AudioReader::Impl::measure()
 {
-    if (measured || !decoder.demuxer().isOpen())
+    if (measured || !opened)
         return;
     measured = true;
     const Demuxer &demuxer = decoder.demuxer();
     const int64_t declared = declaredFrames(demuxer);
+    const int64_t estimated = estimatedFrames(demuxer);
+    const bool wma = isWma(demuxer);
+    const bool counted = needsPacketCount(demuxer);
+    const AVRational timeBase = demuxer.stream->time_base;
+    ahead = std::make_unique<DecodeAhead>(decoder, fileName, estimated);
     length = declared;
-    if (isWma(demuxer) && measureDecoded(declared))
+    if (wma && measureDecoded(declared, timeBase))
         return;
-    if (!needsPacketCount(demuxer))
+    if (!counted)
         return;
     const PacketCount count = countPackets(fileName);
-    packets = count.packets;
     if (count.frames < 0) {
-        length = estimatedFrames(demuxer);
+        length = estimated;
         return;
     }
     length = count.frames;
@@ -118,24 +123,19 @@ void AudioReader::Impl::measure()
 
 // A WMA header states the play time in milliseconds, and up to a codec frame
 // more than the decoder delivers.
-bool AudioReader::Impl::measureDecoded(int64_t declared)
+bool AudioReader::Impl::measureDecoded(int64_t declared, AVRational timeBase)
 {
     const int64_t frames = decodedFrames(fileName, declared);
     if (frames < 0)
         return false;
     length = frames;
-    const AVRational timeBase = decoder.demuxer().stream->time_base;
     const int64_t rounding = int64_t(std::ceil(frequency * av_q2d(timeBase)));
     endsEarly = declared >= 0 && frames + decoder.frameTolerance() + rounding < declared;
     return true;
 }
 
-// The decoder passes to the decoding threads once the first frame is used up,
-// after the length was measured.
 bool AudioReader::Impl::nextPiece(size_t wantedFrames)
 {
-    if (!ahead)
-        ahead = std::make_unique<DecodeAhead>(decoder, fileName, packets);
     DecodedPiece piece;
     const bool more = ahead->next(piece, wantedFrames * size_t(channels));
     blockDamaged = blockDamaged || piece.damaged;

@@ -21,8 +21,9 @@ bool splittable(AVCodecID id)
     return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
 }
 
-int laneCount(const StreamDecoder &primary, int64_t packets)
+int laneCount(const StreamDecoder &primary, int64_t frames)
 {
+    const int64_t packets = frames / std::max<int64_t>(primary.frameTolerance(), 1);
     const bool worthIt = splittable(primary.codecId()) && packets >= 2 * SegmentPackets
         && primary.packetsRead() < SegmentPackets / 2 && std::thread::hardware_concurrency() >= 2;
     return worthIt ? 2 : 1;
@@ -30,10 +31,10 @@ int laneCount(const StreamDecoder &primary, int64_t packets)
 
 } // namespace
 
-DecodeAhead::DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t packets)
+DecodeAhead::DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t frames)
     : fileName_(fileName)
 {
-    const int lanes = laneCount(primary, packets);
+    const int lanes = laneCount(primary, frames);
     const std::size_t channels = std::size_t(primary.channels());
     segmentPackets_ = lanes > 1 ? SegmentPackets : INT64_MAX;
     pieceSamples_ = PieceFrames * channels;

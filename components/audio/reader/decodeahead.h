@@ -17,8 +17,8 @@ namespace components::reader {
 class DecodeAhead {
 public:
     // `primary` has been opened and may have decoded from the start already;
-    // `packets` is the stream's packet count, or -1 when unknown.
-    DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t packets);
+    // `frames` is the stream's length as far as known before decoding.
+    DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t frames);
     ~DecodeAhead();
     DecodeAhead(const DecodeAhead &) = delete;
     DecodeAhead &operator=(const DecodeAhead &) = delete;

@@ -125,15 +125,13 @@ PacketCount countPackets(const QString &fileName)
     const Demuxer demuxer = openDemuxer(fileName);
     PacketPtr packet(av_packet_alloc());
     if (!demuxer.isOpen() || !packet)
-        return {-1, -1, -1};
+        return {-1, -1};
     int64_t ticks = 0;
-    int64_t packets = 0;
     int64_t trimmed = 0;
     while (demuxer.readPacket(packet.get()) >= 0) {
         if (packet->duration <= 0)
-            return {-1, -1, -1};
+            return {-1, -1};
         ticks += packet->duration;
-        ++packets;
         size_t size = 0;
         const uint8_t *skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
         if (skip && size >= 8)
@@ -141,7 +139,7 @@ PacketCount countPackets(const QString &fileName)
         av_packet_unref(packet.get());
     }
     const int64_t raw = av_rescale_q(ticks, demuxer.stream->time_base, AVRational{1, demuxer.sampleRate()});
-    return {std::max<int64_t>(0, raw - trimmed), raw, packets};
+    return {std::max<int64_t>(0, raw - trimmed), raw};
 }
 
 } // namespace components::reader

@@ -54,7 +54,6 @@ int64_t declaredFrames(const Demuxer &demuxer);
 struct PacketCount {
     int64_t frames = 0;    // after gapless trimming: what a decoder delivers
     int64_t rawFrames = 0; // the packets' own durations
-    int64_t packets = 0;
 };
 
 // Counts a stream's frames from its packets without decoding them, for
