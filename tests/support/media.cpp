@@ -1,8 +1,11 @@
 #include "support/media.h"
 
+#include "support/files.h"
 #include "support/process.h"
+#include "support/temp_config.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <cstring>
 
 namespace {
@@ -159,4 +163,12 @@ std::map<QString, QString> probeReplayGain(const QString &path)
     for (const QString &line : QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         fields[line.section(QLatin1Char('='), 0, 0).section(QLatin1Char(':'), 1)] = line.section(QLatin1Char('='), 1);
     return fields;
+}
+
+std::vector<float> madeDecode(const QString &name)
+{
+    const QByteArray bytes = readFile(testMedia("decoded/" + QFileInfo(name).fileName() + ".f32"));
+    std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
 }

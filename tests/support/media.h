@@ -32,6 +32,10 @@ struct Decoded {
 };
 Decoded decode(const QString &path);
 
+// Interleaved float samples of a test medium as the ffmpeg tool decoded it
+// when the media were made (test-media/decoded/); empty when not made.
+std::vector<float> madeDecode(const QString &name);
+
 // ffmpeg decodes the whole file without one error; a WAV file's RIFF size
 // also agrees with its length.
 bool decodesToTheEnd(const QString &path);

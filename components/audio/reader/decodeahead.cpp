@@ -7,13 +7,15 @@ namespace components::reader {
 
 namespace {
 
-// A decoder's stretch: ten seconds of 44.1 kHz MPEG-1 audio, so that the
-// warm-up before each costs about 2 % more decoding.
+// A stretch: ten seconds of 44.1 kHz MPEG-1 audio, so that the warm-up before
+// each costs about 2 % more decoding.
 constexpr int64_t SegmentPackets = 384;
 // Handed over a few codec frames at a time rather than one by one.
 constexpr std::size_t PieceFrames = 4096;
-// What a lone decoder keeps ahead.
+// What a decoder that cannot be joined keeps ahead.
 constexpr int SecondsAhead = 2;
+// Waits of the reads for a decoder running flat out (the first is the start).
+constexpr std::size_t StarvedWaitsForSecondLane = 3;
 
 // Decoders without delay, whose packets each make their own frame.
 bool splittable(AVCodecID id)
@@ -21,32 +23,31 @@ bool splittable(AVCodecID id)
     return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
 }
 
-int laneCount(const StreamDecoder &primary, int64_t frames)
+bool joinable(const StreamDecoder &primary, int64_t frames)
 {
     const int64_t packets = frames / std::max<int64_t>(primary.frameTolerance(), 1);
-    const bool worthIt = splittable(primary.codecId()) && packets >= 2 * SegmentPackets
+    return splittable(primary.codecId()) && packets >= 2 * SegmentPackets
         && primary.packetsRead() < SegmentPackets / 2 && std::thread::hardware_concurrency() >= 2;
-    return worthIt ? 2 : 1;
 }
 
 } // namespace
 
-DecodeAhead::DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t frames)
-    : fileName_(fileName)
+DecodeAhead::DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t frames, SecondDecoder second)
+    : fileName_(fileName), wanted_(second == SecondDecoder::FromTheStart)
 {
-    const int lanes = laneCount(primary, frames);
+    const bool two = joinable(primary, frames);
     const std::size_t channels = std::size_t(primary.channels());
-    segmentPackets_ = lanes > 1 ? SegmentPackets : INT64_MAX;
+    segmentPackets_ = two ? SegmentPackets : INT64_MAX;
     pieceSamples_ = PieceFrames * channels;
     // A lane holds a whole stretch, so that it decodes its next one while the
     // other lane's is read.
-    const std::size_t capacity = lanes > 1
+    const std::size_t capacity = two
         ? std::size_t(SegmentPackets) * std::size_t(std::max<int64_t>(primary.frameTolerance(), 1)) * channels
         : std::size_t(SecondsAhead) * std::size_t(primary.frequency()) * channels;
-    for (int i = 0; i < lanes; ++i) {
+    for (int i = 0; i < (two ? 2 : 1); ++i) {
         auto lane = std::make_unique<Lane>();
         lane->decoder = i == 0 ? &primary : nullptr;
-        lane->first = i * SegmentPackets;
+        lane->alternating = i == 1;
         lanes_.push_back(std::move(lane));
     }
     for (const auto &lane : lanes_) {
@@ -57,6 +58,11 @@ DecodeAhead::DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_
 
 DecodeAhead::~DecodeAhead()
 {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+        handedOver_.notify_all();
+    }
     // Every thread stops before any decoder goes.
     for (const auto &lane : lanes_)
         lane->ahead.reset();
@@ -64,10 +70,25 @@ DecodeAhead::~DecodeAhead()
 
 bool DecodeAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
 {
-    const bool more = lanes_[current_]->ahead->next(piece, wantedSamples);
+    ReadAhead &ahead = *lanes_[current_]->ahead;
+    const bool more = ahead.next(piece, wantedSamples);
+    if (lanes_.size() > 1 && !asked_ && ahead.starvedWaits() >= StarvedWaitsForSecondLane) {
+        asked_ = true;
+        std::lock_guard<std::mutex> guard(lock_);
+        wanted_ = true;
+    }
     if (more && piece.endsSegment)
         current_ = (current_ + 1) % lanes_.size();
     return more;
+}
+
+// The second lane's start, on its thread: false when stopped first.
+bool DecodeAhead::awaitFirstStretch(Lane &lane)
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    handedOver_.wait(guard, [this] { return stopping_ || secondFrom_ >= 0; });
+    lane.first = secondFrom_;
+    return !stopping_;
 }
 
 bool DecodeAhead::openOwn(Lane &lane)
@@ -79,13 +100,27 @@ bool DecodeAhead::openOwn(Lane &lane)
     return true;
 }
 
+// The first lane at the end of a stretch while alone: whether the next one
+// goes to the second lane.
+bool DecodeAhead::handOver(Lane &lane)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!wanted_)
+        return false;
+    secondFrom_ = lane.first + segmentPackets_;
+    handedOver_.notify_all();
+    return true;
+}
+
 // Runs on the lane's thread.
 bool DecodeAhead::produce(Lane &lane, DecodedPiece &piece)
 {
-    if (!lane.decoder && !openOwn(lane)) {
-        // The file went away under us: a source cut short.
-        piece.damaged = true;
-        return false;
+    if (!lane.decoder) {
+        const bool stopped = !awaitFirstStretch(lane);
+        if (stopped || !openOwn(lane)) {
+            piece.damaged = !stopped; // the file went away under us: a source cut short
+            return false;
+        }
     }
     StreamDecoder &decoder = *lane.decoder;
     if (!lane.inSegment) {
@@ -99,9 +134,14 @@ bool DecodeAhead::produce(Lane &lane, DecodedPiece &piece)
     }
     piece.damaged = decoder.takeDamage();
     if (decoder.segmentDone()) {
-        piece.endsSegment = true;
         lane.inSegment = false;
-        lane.first += segmentPackets_ * int64_t(lanes_.size());
+        if (!lane.alternating && !handOver(lane)) {
+            lane.first += segmentPackets_; // goes on alone, without a warm-up
+            return true;
+        }
+        lane.alternating = true;
+        piece.endsSegment = true;
+        lane.first += 2 * segmentPackets_;
         return true;
     }
     return !piece.samples.empty() || !decoder.ended();

@@ -3,22 +3,29 @@
 #include "components/audio/reader/streamdecoder.h"
 
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace components::reader {
 
-// Decodes ahead of the reads on threads of their own. An MPEG audio stream
-// long enough is cut into stretches of packets that two decoders take in
-// turn, each on its own core, each warmed up on the packets before its
-// stretch: taken in order, their pieces are the very samples one decoder
-// gives. Any other stream is decoded by the one decoder it was opened with.
+// Decodes ahead of the reads on a thread of its own. When the reads keep
+// waiting for an MPEG audio stream long enough, a second decoder joins on a
+// second core: from the next stretch of packets on, the two take stretches in
+// turn, each warmed up on the packets before its stretch, so that taken in
+// order their pieces are the very samples one decoder gives. A job whose
+// other work is the slower side (an encoder) keeps one decoder, which costs
+// less CPU.
 class DecodeAhead {
 public:
+    enum class SecondDecoder { WhenReadsWait, FromTheStart };
+
     // `primary` has been opened and may have decoded from the start already;
     // `frames` is the stream's length as far as known before decoding.
-    DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t frames);
+    DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t frames,
+                SecondDecoder second = SecondDecoder::WhenReadsWait);
     ~DecodeAhead();
     DecodeAhead(const DecodeAhead &) = delete;
     DecodeAhead &operator=(const DecodeAhead &) = delete;
@@ -29,20 +36,30 @@ public:
 private:
     struct Lane {
         StreamDecoder *decoder = nullptr;
-        std::unique_ptr<StreamDecoder> own; // opened on the lane's thread
-        int64_t first = 0;                  // the lane's next stretch
+        std::unique_ptr<StreamDecoder> own; // the second lane's, opened on its thread
+        int64_t first = 0;                  // the packet the lane's next stretch starts at
         bool inSegment = false;
+        bool alternating = false;           // stretches taken in turn with the other lane
         std::unique_ptr<ReadAhead> ahead;
     };
 
     bool produce(Lane &lane, DecodedPiece &piece);
+    bool awaitFirstStretch(Lane &lane);
     bool openOwn(Lane &lane);
+    bool handOver(Lane &lane);
 
     QString fileName_;
     int64_t segmentPackets_;
     std::size_t pieceSamples_;
     std::vector<std::unique_ptr<Lane>> lanes_;
-    std::size_t current_ = 0;
+    std::size_t current_ = 0; // the lane the reads take from
+    bool asked_ = false;
+
+    std::mutex lock_;
+    std::condition_variable handedOver_;
+    bool wanted_ = false;      // the reads asked for the second lane
+    int64_t secondFrom_ = -1;  // its first stretch, once handed over
+    bool stopping_ = false;
 };
 
 } // namespace components::reader

@@ -53,6 +53,7 @@ void ReadAhead::run()
         if (!more)
             return;
         if (queued_ >= capacity_) {
+            filledSinceWait_ = true;
             producerWaiting_ = true;
             changed_.wait(guard, [this] { return stopping_ || queued_ <= capacity_ / 2; });
             producerWaiting_ = false;
@@ -74,6 +75,8 @@ bool ReadAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
     }
     std::unique_lock<std::mutex> guard(lock_);
     if (queue_.empty() && !ended_) {
+        starvedWaits_ += filledSinceWait_ ? 0 : 1;
+        filledSinceWait_ = false;
         consumerNeeds_ = std::clamp<std::size_t>(wantedSamples, 1, capacity_);
         consumerWaiting_ = true;
         changed_.wait(guard, [this] { return ended_ || queued_ >= consumerNeeds_; });

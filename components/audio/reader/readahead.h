@@ -37,6 +37,9 @@ public:
     // are, or the capacity); false once the producer has ended (then only the
     // damage flag of its last call is set, and only the first time).
     bool next(DecodedPiece &piece, std::size_t wantedSamples = 1);
+    // How often next() waited for a producer that had not filled the queue
+    // since the wait before: the consumer is the faster side. The consumer's.
+    std::size_t starvedWaits() const { return starvedWaits_; }
 
 private:
     void run();
@@ -53,6 +56,8 @@ private:
     bool producerWaiting_ = false;
     bool consumerWaiting_ = false;
     std::size_t consumerNeeds_ = 1; // samples the waiting consumer waits for
+    bool filledSinceWait_ = false;  // the producer reached the capacity
+    std::size_t starvedWaits_ = 0;
     bool threaded_ = false;
     std::thread thread_;
 };

@@ -1,10 +1,8 @@
 #include "components/audio/factory.h"
-#include "support/files.h"
+#include "support/media.h"
 #include "support/temp_config.h"
 
 #include <gtest/gtest.h>
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -24,16 +22,6 @@ std::unique_ptr<IAudioFile> openReader(const QString &name, bool wma = true)
     reader->SetWmaFormatEnabled(wma);
     reader->OpenFile(testMedia(name), 0, 1);
     return reader;
-}
-
-// Interleaved float samples as the ffmpeg command-line tool decodes them,
-// made with the test media.
-std::vector<float> referenceDecode(const QString &name)
-{
-    const QByteArray bytes = readFile(testMedia("decoded/" + QFileInfo(name).fileName() + ".f32"));
-    std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
 }
 
 struct Kind {
@@ -76,7 +64,7 @@ TEST_P(ReaderKinds, DeliversTheIndependentDecodeWithinItsLength)
         EXPECT_EQ(frames, k.sourceFrames) << "encoder delay or padding left in";
     }
 
-    const std::vector<float> reference = referenceDecode(k.file);
+    const std::vector<float> reference = madeDecode(k.file);
     ASSERT_EQ(decoded.size(), reference.size());
     for (size_t i = 0; i < reference.size(); ++i)
         ASSERT_NEAR(decoded[i], reference[i], 1e-6) << "sample " << i;
@@ -205,7 +193,7 @@ TEST_P(StretchedDecode, GivesOneDecodersSamplesAndDamageInItsBlock)
             break;
         decoded.insert(decoded.end(), block.samples.begin(), block.samples.end());
     }
-    const std::vector<float> reference = referenceDecode(s.file);
+    const std::vector<float> reference = madeDecode(s.file);
     ASSERT_EQ(decoded.size(), reference.size());
     const auto differs = std::mismatch(decoded.begin(), decoded.end(), reference.begin());
     EXPECT_EQ(differs.first, decoded.end()) << "first difference at sample " << differs.first - decoded.begin();
@@ -263,15 +251,18 @@ TEST(Reader, CloseFromAnotherThreadEndsTheReadingCleanly)
     EXPECT_GT(closedEarly, 0);
 }
 
-// Decoding runs ahead of the reads on a thread of its own: a close at any
-// moment, the last block and the end included, leaves the blocks delivered
-// before it exactly the file's first samples.
-TEST(Reader, CloseAtAnyMomentKeepsTheBlocksBeforeItWhole)
+// Decoding runs ahead of the reads on threads of their own (two for the long
+// MP3, once the reads wait for one): a close at any moment, the last block
+// and the end included, leaves the blocks delivered before it exactly the
+// file's first samples.
+class CloseAtAnyMoment : public testing::TestWithParam<const char *> {};
+
+TEST_P(CloseAtAnyMoment, KeepsTheBlocksBeforeItWhole)
 {
-    const std::vector<float> reference = referenceDecode("cbr.mp3");
+    const std::vector<float> reference = madeDecode(GetParam());
     std::mt19937 random(16);
     for (int round = 0; round < 40; ++round) {
-        auto reader = openReader("cbr.mp3");
+        auto reader = openReader(GetParam());
         ASSERT_EQ(reader->ErrorCode(), 0);
         std::vector<float> decoded;
         std::atomic<bool> ended{false};
@@ -301,5 +292,7 @@ TEST(Reader, CloseAtAnyMomentKeepsTheBlocksBeforeItWhole)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ShortAndLong, CloseAtAnyMoment, testing::Values("cbr.mp3", "long.mp3"));
 
 } // namespace
