@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace components {
 
@@ -10,29 +11,69 @@ float toFloat(std::int16_t v)
 {
     return float(v) / 32768.0f;
 }
+
+// -0.0 would come back as 0.0: it is no 16-bit value.
+bool isSixteenBit(float v)
+{
+    const float scaled = v * 32768.0f;
+    return scaled >= -32768.0f && scaled <= 32767.0f && scaled == std::nearbyint(scaled)
+           && !(v == 0.0f && std::signbit(v));
+}
 } // namespace
 
-void ChunkInput::take(std::vector<float> &&samples)
+void ChunkInput::reserve(std::size_t samples)
 {
-    floats_ = std::move(samples);
-    shorts_.clear();
-    // -0.0 would come back as 0.0: it stays float.
-    const bool whole = std::all_of(floats_.begin(), floats_.end(), [](float v) {
-        const float scaled = v * 32768.0f;
-        return scaled >= -32768.0f && scaled <= 32767.0f && scaled == std::nearbyint(scaled)
-               && !(v == 0.0f && std::signbit(v));
-    });
-    if (!whole || floats_.empty())
-        return;
-    shorts_.resize(floats_.size());
-    std::transform(floats_.begin(), floats_.end(), shorts_.begin(),
-                   [](float v) { return std::int16_t(v * 32768.0f); });
-    floats_ = std::vector<float>();
+    if (wide_)
+        floats_.reserve(samples);
+    else
+        shorts_.reserve(samples);
+}
+
+void ChunkInput::append(const float *samples, std::size_t count)
+{
+    if (!wide_) {
+        const float *odd = std::find_if_not(samples, samples + count, isSixteenBit);
+        std::transform(samples, odd, std::back_inserter(shorts_),
+                       [](float v) { return std::int16_t(v * 32768.0f); });
+        if (odd == samples + count)
+            return;
+        count -= std::size_t(odd - samples);
+        samples = odd;
+        widen();
+    }
+    floats_.insert(floats_.end(), samples, samples + count);
+}
+
+void ChunkInput::widen()
+{
+    wide_ = true;
+    floats_.reserve(shorts_.capacity());
+    std::transform(shorts_.begin(), shorts_.end(), std::back_inserter(floats_), toFloat);
+    shorts_ = std::vector<std::int16_t>();
+}
+
+void ChunkInput::dropFront(std::size_t count)
+{
+    if (wide_)
+        floats_.erase(floats_.begin(), floats_.begin() + std::ptrdiff_t(count));
+    else
+        shorts_.erase(shorts_.begin(), shorts_.begin() + std::ptrdiff_t(count));
+}
+
+ChunkInput ChunkInput::from(std::size_t index) const
+{
+    ChunkInput tail;
+    tail.wide_ = wide_;
+    if (wide_)
+        tail.floats_.assign(floats_.begin() + std::ptrdiff_t(index), floats_.end());
+    else
+        tail.shorts_.assign(shorts_.begin() + std::ptrdiff_t(index), shorts_.end());
+    return tail;
 }
 
 std::vector<float> ChunkInput::floats() const
 {
-    if (shorts_.empty())
+    if (wide_)
         return floats_;
     std::vector<float> all(shorts_.size());
     std::transform(shorts_.begin(), shorts_.end(), all.begin(), toFloat);
@@ -43,7 +84,7 @@ bool ChunkInput::encode(lame_global_struct *lame, int channels, std::vector<unsi
                         const Mp3Output &output) const
 {
     const long long frames = (long long)size() / channels;
-    if (shorts_.empty())
+    if (wide_)
         return encodeFrames(lame, floats_.data(), frames, channels, buffer, output);
     // Whole numbers of LAME's calls, so that the calls stay the same.
     constexpr long long PieceFrames = 16LL * EncodeCallFrames;

@@ -6,23 +6,31 @@
 
 namespace components {
 
-// The input of one of the parallel encoder's chunks. Where every sample is a
+// Input gathered for the parallel encoder's chunks. While every sample is a
 // 16-bit value (a WAV source taken as it is), it is kept as such, in half the
 // memory, and made float again a piece at a time for LAME: the same values
-// in the same calls, so the same bytes come out.
+// in the same calls, so the same bytes come out. The first other sample
+// turns it into floats for good.
 class ChunkInput {
 public:
-    void take(std::vector<float> &&samples);
-    std::size_t size() const { return floats_.empty() ? shorts_.size() : floats_.size(); }
-    bool compact() const { return !shorts_.empty(); }
+    void reserve(std::size_t samples);
+    void append(const float *samples, std::size_t count);
+    void dropFront(std::size_t count);
+    // A copy of the samples from `index` on.
+    ChunkInput from(std::size_t index) const;
+    std::size_t size() const { return wide_ ? floats_.size() : shorts_.size(); }
+    bool compact() const { return !wide_; }
     std::vector<float> floats() const;
     // encodeFrames() over the samples.
     bool encode(lame_global_struct *lame, int channels, std::vector<unsigned char> &buffer,
                 const Mp3Output &output) const;
 
 private:
+    void widen();
+
     std::vector<float> floats_;
     std::vector<std::int16_t> shorts_;
+    bool wide_ = false;
 };
 
 } // namespace components

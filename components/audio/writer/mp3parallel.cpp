@@ -1,6 +1,5 @@
 #include "components/audio/writer/mp3parallel.h"
 
-#include "components/audio/writer/chunkinput.h"
 #include "components/audio/writer/mpegformat.h"
 #include "components/audio/writer/outputfile.h"
 
@@ -158,7 +157,7 @@ bool Mp3ParallelSink::write(const float *samples, int frames)
         const long long end = inputEnd(nextChunk_);
         const int take = int(std::min<long long>(frames, end - received_));
         const std::size_t count = std::size_t(take) * std::size_t(channels_);
-        pending_.insert(pending_.end(), samples, samples + count);
+        pending_.append(samples, count);
         received_ += take;
         samples += count;
         frames -= take;
@@ -189,18 +188,17 @@ void Mp3ParallelSink::launch(bool last)
     chunk->last = last;
     chunk->tagged = k == 0;
     const long long from = (chunk->first * geometry_.frameSamples - pendingFirst_) * channels_;
-    // The pending buffer becomes the chunk's input; only the next chunk's
+    // The pending input becomes the chunk's input; only the next chunk's
     // warm-up, which this chunk's end overlaps, is copied out of it.
-    std::vector<float> next;
+    ChunkInput next;
     if (!last) {
         const long long keep = chunkFirst(k + 1) * geometry_.frameSamples;
-        const long long nextSize = (inputEnd(k + 1) - keep) * channels_;
-        next.reserve(std::size_t(nextSize));
-        next.assign(pending_.begin() + (keep - pendingFirst_) * channels_, pending_.end());
+        next = pending_.from(std::size_t((keep - pendingFirst_) * channels_));
+        next.reserve(std::size_t((inputEnd(k + 1) - keep) * channels_));
         pendingFirst_ = keep;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + from);
-    chunk->input.take(std::move(pending_));
+    pending_.dropFront(std::size_t(from));
+    chunk->input = std::move(pending_);
     pending_ = std::move(next);
     Chunk *c = chunk.get();
     try {
@@ -233,11 +231,11 @@ bool Mp3ParallelSink::joinFront()
         const long long leftEnd =
             left.first * geometry_.frameSamples + (long long)left.input.size() / channels_;
         const long long skip = (leftEnd - right.first * geometry_.frameSamples) * channels_;
-        std::vector<float> both = left.input.floats();
+        ChunkInput both = std::move(left.input);
         const std::vector<float> rest = right.input.floats();
-        both.insert(both.end(), rest.begin() + skip, rest.end());
+        both.append(rest.data() + skip, rest.size() - std::size_t(skip));
         left.input = ChunkInput();
-        right.input.take(std::move(both));
+        right.input = std::move(both);
         right.first = left.first;
         right.tagged = left.tagged;
         right.run = EncodedRun();
@@ -279,7 +277,7 @@ bool Mp3ParallelSink::finish()
         const float silence[2] = {0.0f, 0.0f};
         if (replayGain_ && !replayGain_->add(silence, 1))
             return false;
-        pending_.assign(silence, silence + channels_);
+        pending_.append(silence, std::size_t(channels_));
         received_ = 1;
     }
     launch(true);

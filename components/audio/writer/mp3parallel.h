@@ -1,5 +1,6 @@
 #pragma once
 #include "components/audio/writer/audiosink.h"
+#include "components/audio/writer/chunkinput.h"
 #include "components/audio/writer/mp3reservoir.h"
 #include "components/audio/writer/mp3sink.h"
 
@@ -70,7 +71,7 @@ private:
     int maxChunks_;
     Geometry geometry_;
 
-    std::vector<float> pending_;  // input from sample pendingFirst_ on
+    ChunkInput pending_;          // input from sample pendingFirst_ on
     long long pendingFirst_ = 0;
     long long received_ = 0;
     long long nextChunk_ = 0;

@@ -328,7 +328,7 @@ TEST(ParallelMp3Join, TakesOverWhereWindowsAgreeAndTheReservoirHolds)
 
 // 16-bit input is held as such and gives LAME the same samples in the same
 // calls: the same bytes as the float input, over several pieces and a short
-// last one. Anything else stays float.
+// last one. The first other sample turns all of it into floats.
 TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
 {
     constexpr int Channels = 2, Frames = 300000;
@@ -336,9 +336,11 @@ TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
     for (int i = 0; i < Frames * Channels; ++i)
         samples.push_back(float(std::lround(12000 * std::sin(i * 0.003) + (i * 37LL % 200))) / 32768.0f);
     ChunkInput input;
-    input.take(std::vector<float>(samples));
+    for (std::size_t at = 0; at < samples.size(); at += 7919)
+        input.append(samples.data() + at, std::min<std::size_t>(7919, samples.size() - at));
     ASSERT_TRUE(input.compact());
     EXPECT_EQ(input.floats(), samples);
+    EXPECT_EQ(input.from(1000).floats(), std::vector<float>(samples.begin() + 1000, samples.end()));
 
     Mp3Settings settings;
     settings.bitrate = 128;
@@ -366,9 +368,14 @@ TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
     for (const float odd : {0.5f / 32768.0f, -0.0f, 1.0f}) {
         std::vector<float> other = samples;
         other[12345] = odd;
-        input.take(std::vector<float>(other));
-        EXPECT_FALSE(input.compact()) << odd;
-        EXPECT_EQ(input.floats(), other);
+        ChunkInput mixed;
+        mixed.append(other.data(), 10000);
+        ASSERT_TRUE(mixed.compact());
+        mixed.append(other.data() + 10000, other.size() - 10000);
+        EXPECT_FALSE(mixed.compact()) << odd;
+        EXPECT_EQ(mixed.floats(), other);
+        mixed.dropFront(20000);
+        EXPECT_EQ(mixed.floats(), std::vector<float>(other.begin() + 20000, other.end()));
     }
 }
 
