@@ -3,6 +3,7 @@
 #include "components/audio/factory.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace components {
 
@@ -11,6 +12,22 @@ namespace {
 constexpr long long FramesPerCall = 1 << 16;
 // Channel layouts beyond stereo are weighted as the standard's front channels.
 constexpr int MaxChannels = 8;
+
+// Eight running maxima, so that the loop vectorizes; a NaN is passed over.
+float largestMagnitude(const float *samples, std::size_t count, float peak)
+{
+    float lane[8] = {peak, peak, peak, peak, peak, peak, peak, peak};
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        for (int l = 0; l < 8; ++l) {
+            const float v = std::fabs(samples[i + l]);
+            lane[l] = lane[l] < v ? v : lane[l];
+        }
+    }
+    for (; i < count; ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    return std::max(peak, *std::max_element(lane, lane + 8));
+}
 } // namespace
 
 LoudnessMeter::~LoudnessMeter()
@@ -29,6 +46,7 @@ bool LoudnessMeter::start(int sampleRate, int channels, bool truePeak)
 {
     release();
     failed_ = false;
+    samplePeak_ = 0.0f;
     channels_ = channels;
     truePeak_ = truePeak;
     if (sampleRate < 1000 || channels < 1 || channels > MaxChannels)
@@ -36,7 +54,7 @@ bool LoudnessMeter::start(int sampleRate, int channels, bool truePeak)
     if (truePeak && !truePeakMeter_.start(sampleRate, channels))
         return false;
     state_ = ebur128_init(unsigned(channels), static_cast<unsigned long>(sampleRate),
-                          EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK);
+                          EBUR128_MODE_I);
     // A mono stream counts once, as BS.1770 has it (no dual-mono weighting).
     return state_ != nullptr;
 }
@@ -49,6 +67,7 @@ bool LoudnessMeter::add(const float *samples, long long frames)
         const long long n = std::min(FramesPerCall, frames - done);
         failed_ = ebur128_add_frames_float(state_, samples + done * channels_, size_t(n)) != EBUR128_SUCCESS;
     }
+    samplePeak_ = largestMagnitude(samples, std::size_t(frames * channels_), samplePeak_);
     if (truePeak_ && !failed_)
         truePeakMeter_.add(samples, frames);
     return !failed_;
@@ -62,10 +81,7 @@ Loudness LoudnessMeter::result()
     double value = 0;
     if (ebur128_loudness_global(state_, &value) == EBUR128_SUCCESS)
         found.integrated = value;
-    for (int c = 0; c < channels_; ++c) {
-        if (ebur128_sample_peak(state_, unsigned(c), &value) == EBUR128_SUCCESS)
-            found.samplePeak = std::max(found.samplePeak, value);
-    }
+    found.samplePeak = samplePeak_;
     if (truePeak_)
         found.truePeak = std::max(truePeakMeter_.peak(), found.samplePeak);
     return found;

@@ -9,7 +9,8 @@ namespace components {
 // The meter on libebur128: BS.1770 K-weighting, 400 ms blocks with 75 %
 // overlap, the absolute (-70 LUFS) and relative (-10 LU) gates. The true
 // peak comes from TruePeakMeter, the same interpolation at a fraction of
-// libebur128's cost.
+// libebur128's cost, and the sample peak from a plain maximum here (a
+// sixth of libebur128's time went to its own).
 class LoudnessMeter : public ILoudnessMeter {
 public:
     LoudnessMeter() = default;
@@ -26,6 +27,7 @@ private:
 
     ebur128_state *state_ = nullptr;
     TruePeakMeter truePeakMeter_;
+    float samplePeak_ = 0.0f;
     int channels_ = 0;
     bool truePeak_ = false;
     bool failed_ = false;
