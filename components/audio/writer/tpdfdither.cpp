@@ -64,6 +64,12 @@ std::uint32_t advance(const Jump &jump, std::uint32_t s)
 
 } // namespace
 
+// Where the loader can pick a variant by processor, an AVX2 one runs the same
+// arithmetic (no fused multiply-add) in about half the time. Not under
+// ThreadSanitizer, whose runtime is not up yet when the loader picks.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void TpdfQuantizer::convert(const float *in, std::size_t count, std::int16_t *out)
 {
     std::uint32_t s = state_;
