@@ -1,7 +1,6 @@
 #include "components/audio/reader/streamdecoder.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace components::reader {
 
@@ -111,7 +110,7 @@ bool StreamDecoder::startSegment(int64_t first, int64_t end)
     segmentDone_ = false;
     if (nextPacket_ >= first)
         return !decodeEnded_;
-    std::vector<PacketPtr> warmUp;
+    std::deque<PacketPtr> warmUp;
     if (!readUpTo(first, warmUp)) {
         decodeEnded_ = true;
         return false;
@@ -127,9 +126,8 @@ bool StreamDecoder::startSegment(int64_t first, int64_t end)
 }
 
 // Keeps the last packets before `first` for the warm-up.
-bool StreamDecoder::readUpTo(int64_t first, std::vector<PacketPtr> &warmUp)
+bool StreamDecoder::readUpTo(int64_t first, std::deque<PacketPtr> &kept)
 {
-    std::deque<PacketPtr> kept;
     int64_t keptBytes = 0;
     while (nextPacket_ < first) {
         PacketPtr p(av_packet_alloc());
@@ -143,7 +141,6 @@ bool StreamDecoder::readUpTo(int64_t first, std::vector<PacketPtr> &warmUp)
             kept.pop_front();
         }
     }
-    warmUp.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     return true;
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
 
 private:
     void feed();
-    bool readUpTo(int64_t first, std::vector<PacketPtr> &warmUp);
+    bool readUpTo(int64_t first, std::deque<PacketPtr> &kept);
     bool convert(std::vector<float> &out);
     bool prepareConverter();
 

@@ -120,8 +120,10 @@ TEST(Reader, WmaIsKnownByContentNotByName)
     EXPECT_EQ(openReader("mp3_named.wma", false)->ErrorCode(), 0);
 }
 
-// Reads to the end in blocks; returns the indexes of the blocks that set ErrorCode.
-std::vector<int> damagedBlocks(IAudioFile &reader, int blockFrames, int *frames)
+// Reads to the end in blocks; returns the indexes of the blocks that set
+// ErrorCode, and the samples read when asked for.
+std::vector<int> damagedBlocks(IAudioFile &reader, int blockFrames, int *frames,
+                               std::vector<float> *samples = nullptr)
 {
     std::vector<int> damaged;
     *frames = 0;
@@ -132,6 +134,8 @@ std::vector<int> damagedBlocks(IAudioFile &reader, int blockFrames, int *frames)
         if (block.empty())
             return damaged;
         *frames += block.elementCount() / reader.Channels();
+        if (samples)
+            samples->insert(samples->end(), block.samples.begin(), block.samples.end());
     }
 }
 
@@ -184,20 +188,12 @@ TEST_P(StretchedDecode, GivesOneDecodersSamplesAndDamageInItsBlock)
     const int length = reader->Length();
     const int blockFrames = 9973; // crosses the stretches' joins everywhere
     std::vector<float> decoded;
-    std::vector<int> damaged;
-    for (int i = 0;; ++i) {
-        const SampleBlock block = reader->ReadBlock(blockFrames);
-        if (reader->ErrorCode() != 0)
-            damaged.push_back(i);
-        if (block.empty())
-            break;
-        decoded.insert(decoded.end(), block.samples.begin(), block.samples.end());
-    }
+    int frames = 0;
+    const std::vector<int> damaged = damagedBlocks(*reader, blockFrames, &frames, &decoded);
     const std::vector<float> reference = madeDecode(s.file);
     ASSERT_EQ(decoded.size(), reference.size());
     const auto differs = std::mismatch(decoded.begin(), decoded.end(), reference.begin());
     EXPECT_EQ(differs.first, decoded.end()) << "first difference at sample " << differs.first - decoded.begin();
-    const int frames = int(decoded.size()) / reader->Channels();
     EXPECT_LE(frames, length);
     if (s.damagedTo == 0) {
         EXPECT_EQ(frames, length);
