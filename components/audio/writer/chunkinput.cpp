@@ -1,7 +1,7 @@
 #include "components/audio/writer/chunkinput.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace components {
@@ -12,12 +12,25 @@ float toFloat(std::int16_t v)
     return float(v) / 32768.0f;
 }
 
-// -0.0 would come back as 0.0: it is no 16-bit value.
-bool isSixteenBit(float v)
+std::uint32_t bitsOf(float v)
 {
-    const float scaled = v * 32768.0f;
-    return scaled >= -32768.0f && scaled <= 32767.0f && scaled == std::nearbyint(scaled)
-           && !(v == 0.0f && std::signbit(v));
+    return __builtin_bit_cast(std::uint32_t, v);
+}
+
+// Writes each sample as 16 bits and tells whether all of them come back
+// bit for bit (-0.0, NaN, fractions and values out of range do not). No
+// early exit, so that the loop vectorizes.
+bool packSixteenBit(const float *samples, std::size_t count, std::int16_t *out)
+{
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float v = samples[i];
+        const float clamped = std::min(32767.0f, std::max(-32768.0f, v * 32768.0f));
+        const int s = int(clamped);
+        out[i] = std::int16_t(s);
+        differ |= bitsOf(float(s) / 32768.0f) ^ bitsOf(v);
+    }
+    return differ == 0;
 }
 } // namespace
 
@@ -31,15 +44,23 @@ void ChunkInput::reserve(std::size_t samples)
 
 void ChunkInput::append(const float *samples, std::size_t count)
 {
-    if (!wide_) {
-        const float *odd = std::find_if_not(samples, samples + count, isSixteenBit);
-        std::transform(samples, odd, std::back_inserter(shorts_),
-                       [](float v) { return std::int16_t(v * 32768.0f); });
-        if (odd == samples + count)
-            return;
-        count -= std::size_t(odd - samples);
-        samples = odd;
-        widen();
+    constexpr std::size_t Block = 4096;
+    while (!wide_ && count > 0) {
+        const std::size_t n = std::min(Block, count);
+        const std::size_t at = shorts_.size();
+        shorts_.resize(at + n);
+        if (!packSixteenBit(samples, n, shorts_.data() + at)) {
+            std::size_t kept = 0;
+            while (bitsOf(toFloat(shorts_[at + kept])) == bitsOf(samples[kept]))
+                ++kept;
+            shorts_.resize(at + kept);
+            samples += kept;
+            count -= kept;
+            widen();
+            break;
+        }
+        samples += n;
+        count -= n;
     }
     floats_.insert(floats_.end(), samples, samples + count);
 }

@@ -11,7 +11,9 @@
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using namespace components;
@@ -365,7 +367,12 @@ TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
     ASSERT_GT(fromFloats.size(), 100000u);
     EXPECT_TRUE(fromInput == fromFloats);
 
-    for (const float odd : {0.5f / 32768.0f, -0.0f, 1.0f}) {
+    // Bit for bit, so that NaN and -0.0 count.
+    const auto same = [](const std::vector<float> &a, const std::vector<float> &b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    for (const float odd : {0.5f / 32768.0f, -0.0f, 1.0f, -1.0f - 1.0f / 32768.0f,
+                            std::numeric_limits<float>::quiet_NaN()}) {
         std::vector<float> other = samples;
         other[12345] = odd;
         ChunkInput mixed;
@@ -373,9 +380,9 @@ TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
         ASSERT_TRUE(mixed.compact());
         mixed.append(other.data() + 10000, other.size() - 10000);
         EXPECT_FALSE(mixed.compact()) << odd;
-        EXPECT_EQ(mixed.floats(), other);
+        EXPECT_TRUE(same(mixed.floats(), other)) << odd;
         mixed.dropFront(20000);
-        EXPECT_EQ(mixed.floats(), std::vector<float>(other.begin() + 20000, other.end()));
+        EXPECT_TRUE(same(mixed.floats(), std::vector<float>(other.begin() + 20000, other.end())));
     }
 }
 
