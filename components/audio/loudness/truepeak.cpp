@@ -1,5 +1,7 @@
 #include "components/audio/loudness/truepeak.h"
 
+#include "platform/cpuvariants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -63,7 +65,7 @@ void TruePeakMeter::add(const float *samples, long long frames)
         addChannel(c, samples, frames);
 }
 
-void TruePeakMeter::addChannel(int channel, const float *samples, long long frames)
+SONVERA_AVX2_VARIANT void TruePeakMeter::addChannel(int channel, const float *samples, long long frames)
 {
     std::vector<float> &history = history_[std::size_t(channel)];
     const std::size_t held = history.size();
@@ -92,7 +94,7 @@ void TruePeakMeter::addChannel(int channel, const float *samples, long long fram
 // Output i of phase p is the sum over t of coefficient (p, t) times
 // window[held + i - t]: taps_ samples ending at the new sample i. The loops
 // run over a whole stretch, so that the compiler vectorizes them.
-void TruePeakMeter::interpolate(const float *window, int outputs)
+SONVERA_AVX2_VARIANT void TruePeakMeter::interpolate(const float *window, int outputs)
 {
     const int held = taps_ - 1;
     for (int p = 0; p < factor_; ++p) {

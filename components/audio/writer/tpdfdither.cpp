@@ -1,5 +1,7 @@
 #include "components/audio/writer/tpdfdither.h"
 
+#include "platform/cpuvariants.h"
+
 namespace components {
 
 namespace {
@@ -64,13 +66,8 @@ std::uint32_t advance(const Jump &jump, std::uint32_t s)
 
 } // namespace
 
-// Where the loader can pick a variant by processor, an AVX2 one runs the same
-// arithmetic (no fused multiply-add) in about half the time. Not under
-// ThreadSanitizer, whose runtime is not up yet when the loader picks.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void TpdfQuantizer::convert(const float *in, std::size_t count, std::int16_t *out)
+// The AVX2 variant takes about half the time.
+SONVERA_AVX2_VARIANT void TpdfQuantizer::convert(const float *in, std::size_t count, std::int16_t *out)
 {
     std::uint32_t s = state_;
     std::size_t done = 0;
