@@ -137,6 +137,7 @@ bool AudioReader::Impl::measureDecoded(int64_t declared, AVRational timeBase)
 bool AudioReader::Impl::nextPiece(size_t wantedFrames)
 {
     DecodedPiece piece;
+    piece.samples = std::move(pending);
     const bool more = ahead->next(piece, wantedFrames * size_t(channels));
     blockDamaged = blockDamaged || piece.damaged;
     pending = std::move(piece.samples);

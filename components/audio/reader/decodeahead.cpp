@@ -130,6 +130,8 @@ bool DecodeAhead::produce(Lane &lane, DecodedPiece &piece)
         }
         lane.inSegment = true;
     }
+    // Room for the last frame past the piece's size, so that it grows once.
+    piece.samples.reserve(2 * pieceSamples_);
     while (piece.samples.size() < pieceSamples_ && decoder.decodeNext(piece.samples)) {
     }
     piece.damaged = decoder.takeDamage();

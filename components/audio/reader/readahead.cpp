@@ -29,7 +29,9 @@ ReadAhead::~ReadAhead()
 
 bool ReadAhead::produceOne(DecodedPiece &piece)
 {
-    piece = DecodedPiece();
+    piece.samples.clear(); // keeps the storage
+    piece.damaged = false;
+    piece.endsSegment = false;
     const bool more = produce_(piece);
     if (!more)
         piece.samples.clear();
@@ -41,14 +43,22 @@ bool ReadAhead::produceOne(DecodedPiece &piece)
 // empty, until what it asked for is there.
 void ReadAhead::run()
 {
+    std::vector<float> storage;
     for (;;) {
         DecodedPiece piece;
+        piece.samples = std::move(storage);
         const bool more = produceOne(piece);
         std::unique_lock<std::mutex> guard(lock_);
         queued_ += piece.samples.size();
+        segmentEnds_ += piece.endsSegment ? 1 : 0;
         queue_.push_back(std::move(piece));
+        if (!spares_.empty()) {
+            storage = std::move(spares_.back());
+            spares_.pop_back();
+            spareSamples_ -= storage.capacity();
+        }
         ended_ = !more;
-        if (consumerWaiting_ && (ended_ || queued_ >= consumerNeeds_))
+        if (consumerWaiting_ && enoughForConsumer())
             changed_.notify_all();
         if (!more)
             return;
@@ -61,6 +71,13 @@ void ReadAhead::run()
         if (stopping_)
             return;
     }
+}
+
+// What the consumer waits for, or the end of its stretch: past it the next
+// piece comes from another producer.
+bool ReadAhead::enoughForConsumer() const
+{
+    return ended_ || queued_ >= consumerNeeds_ || segmentEnds_ > 0;
 }
 
 bool ReadAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
@@ -79,8 +96,16 @@ bool ReadAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
         filledSinceWait_ = false;
         consumerNeeds_ = std::clamp<std::size_t>(wantedSamples, 1, capacity_);
         consumerWaiting_ = true;
-        changed_.wait(guard, [this] { return ended_ || queued_ >= consumerNeeds_; });
+        changed_.wait(guard, [this] { return enoughForConsumer(); });
         consumerWaiting_ = false;
+    }
+    // Storage the consumer is done with goes back to the producer, up to the
+    // capacity: the same buffers go round, and none is freed on this thread
+    // while the producer's allocations wait for the same heap lock.
+    const std::size_t storage = piece.samples.capacity();
+    if (storage > 0 && queued_ + spareSamples_ + storage <= capacity_) {
+        spares_.push_back(std::move(piece.samples));
+        spareSamples_ += storage;
     }
     if (queue_.empty()) {
         piece = DecodedPiece();
@@ -89,6 +114,7 @@ bool ReadAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
     piece = std::move(queue_.front());
     queue_.pop_front();
     queued_ -= piece.samples.size();
+    segmentEnds_ -= piece.endsSegment ? 1 : 0;
     // The producer's last piece is queued together with ended_.
     const bool more = !(ended_ && queue_.empty());
     if (producerWaiting_ && queued_ <= capacity_ / 2)

@@ -35,7 +35,8 @@ public:
 
     // The next piece, waiting for it (when none is queued, until wantedSamples
     // are, or the capacity); false once the producer has ended (then only the
-    // damage flag of its last call is set, and only the first time).
+    // damage flag of its last call is set, and only the first time). The
+    // storage of the piece passed in goes back to the producer.
     bool next(DecodedPiece &piece, std::size_t wantedSamples = 1);
     // How often next() waited for a producer that had not filled the queue
     // since the wait before: the consumer is the faster side. The consumer's.
@@ -44,13 +45,17 @@ public:
 private:
     void run();
     bool produceOne(DecodedPiece &piece);
+    bool enoughForConsumer() const;
 
     Producer produce_;
     std::size_t capacity_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<DecodedPiece> queue_;
+    std::vector<std::vector<float>> spares_; // storage for the producer's next pieces
+    std::size_t spareSamples_ = 0;            // their capacity
     std::size_t queued_ = 0; // samples in queue_
+    std::size_t segmentEnds_ = 0; // pieces in queue_ that end a stretch
     bool ended_ = false;     // the producer returned false; its last piece is queued
     bool stopping_ = false;
     bool producerWaiting_ = false;
