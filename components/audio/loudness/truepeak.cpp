@@ -29,6 +29,23 @@ float largestMagnitude(const float *x)
     std::memcpy(&value, &largest, sizeof value);
     return value;
 }
+
+// A phase whose outputs are the samples themselves: one tap of exactly 1
+// and the rest sin(k pi) / (k pi), a rounding error away from 0. Its outputs
+// come out as the samples to the bit (the error is far below half a unit in
+// the last place of any sample that could be the peak), and the sample peak
+// counts them already.
+bool passesSamplesThrough(const float *phase, int taps)
+{
+    int ones = 0;
+    for (int t = 0; t < taps; ++t) {
+        if (phase[t] == 1.0f)
+            ++ones;
+        else if (std::abs(phase[t]) > 1e-9f)
+            return false;
+    }
+    return ones == 1;
+}
 } // namespace
 
 bool TruePeakMeter::start(int sampleRate, int channels)
@@ -49,11 +66,15 @@ bool TruePeakMeter::start(int sampleRate, int channels)
         coefficients_[std::size_t((j % factor_) * taps_ + j / factor_)] = float(sinc * hann);
     }
     gain_ = 0;
+    interpolated_.clear();
     for (int p = 0; p < factor_; ++p) {
+        const float *phase = coefficients_.data() + p * taps_;
         float sum = 0;
         for (int t = 0; t < taps_; ++t)
-            sum += std::abs(coefficients_[std::size_t(p * taps_ + t)]);
+            sum += std::abs(phase[t]);
         gain_ = std::max(gain_, sum);
+        if (!passesSamplesThrough(phase, taps_))
+            interpolated_.push_back(p);
     }
     history_.assign(std::size_t(channels), std::vector<float>(std::size_t(taps_ - 1), 0.0f));
     return true;
@@ -71,7 +92,8 @@ SONVERA_AVX2_VARIANT void TruePeakMeter::addChannel(int channel, const float *sa
     const std::size_t held = history.size();
     // Zeros after the samples let every stretch be read whole; what is made
     // of them is not counted.
-    work_.assign(held + std::size_t(frames) + Stretch, 0.0f);
+    work_.resize(held + std::size_t(frames) + Stretch);
+    std::fill(work_.end() - Stretch, work_.end(), 0.0f);
     std::copy(history.begin(), history.end(), work_.begin());
     for (long long i = 0; i < frames; ++i)
         work_[held + std::size_t(i)] = samples[i * channels_ + channel];
@@ -97,7 +119,7 @@ SONVERA_AVX2_VARIANT void TruePeakMeter::addChannel(int channel, const float *sa
 SONVERA_AVX2_VARIANT void TruePeakMeter::interpolate(const float *window, int outputs)
 {
     const int held = taps_ - 1;
-    for (int p = 0; p < factor_; ++p) {
+    for (const int p : interpolated_) {
         const float *coefficient = coefficients_.data() + p * taps_;
         float sums[Stretch] = {};
         for (int t = 0; t < taps_; ++t) {

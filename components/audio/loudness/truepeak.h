@@ -24,6 +24,7 @@ private:
     int taps_ = 1;                           // per phase
     std::vector<float> coefficients_;        // factor_ phases of taps_, newest sample first
     float gain_ = 1;                         // the largest sum of |coefficient| of a phase
+    std::vector<int> interpolated_;          // the phases that are not the samples themselves
     std::vector<std::vector<float>> history_; // per channel: the last taps_ - 1 samples
     std::vector<float> work_;                // one channel's history and new samples
     double peak_ = 0;
