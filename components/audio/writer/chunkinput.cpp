@@ -107,8 +107,10 @@ bool ChunkInput::encode(lame_global_struct *lame, int channels, std::vector<unsi
     const long long frames = (long long)size() / channels;
     if (wide_)
         return encodeFrames(lame, floats_.data(), frames, channels, buffer, output);
-    // Whole numbers of LAME's calls, so that the calls stay the same.
-    constexpr long long PieceFrames = 16LL * EncodeCallFrames;
+    // One of LAME's calls at a time, so that the calls stay the same and
+    // the piece stays small (a megabyte or more would come fresh from the
+    // system for every chunk).
+    constexpr long long PieceFrames = EncodeCallFrames;
     std::vector<float> piece;
     for (long long done = 0; done < frames; done += PieceFrames) {
         const long long n = std::min(PieceFrames, frames - done);
