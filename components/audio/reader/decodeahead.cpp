@@ -14,8 +14,14 @@ constexpr int64_t SegmentPackets = 384;
 constexpr std::size_t PieceFrames = 4096;
 // What a decoder that cannot be joined keeps ahead.
 constexpr int SecondsAhead = 2;
-// Waits of the reads for a decoder running flat out (the first is the start).
-constexpr std::size_t StarvedWaitsForSecondLane = 3;
+// Waits of the reads for a decoder running flat out (the first is the start),
+// counted over the first three stretches' worth of reading only. A to-WAV job
+// has them by 15 s in; later, an encoder busy on both cores starves the
+// decoder's thread and makes the reads of a normalize job wait in bursts,
+// though the job is not the decoder's to speed up (a second decoder then
+// costs it 3 % more CPU).
+constexpr std::size_t StretchesToDecideIn = 3;
+constexpr std::size_t StarvedWaitsForSecondLane = 2;
 
 // Decoders without delay, whose packets each make their own frame.
 bool splittable(AVCodecID id)
@@ -39,11 +45,13 @@ DecodeAhead::DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_
     const std::size_t channels = std::size_t(primary.channels());
     segmentPackets_ = two ? SegmentPackets : INT64_MAX;
     pieceSamples_ = PieceFrames * channels;
+    const std::size_t stretch =
+        std::size_t(SegmentPackets) * std::size_t(std::max<int64_t>(primary.frameTolerance(), 1)) * channels;
+    decidedAfter_ = two ? StretchesToDecideIn * stretch : 0;
     // A lane holds a whole stretch, so that it decodes its next one while the
     // other lane's is read.
-    const std::size_t capacity = two
-        ? std::size_t(SegmentPackets) * std::size_t(std::max<int64_t>(primary.frameTolerance(), 1)) * channels
-        : std::size_t(SecondsAhead) * std::size_t(primary.frequency()) * channels;
+    const std::size_t capacity =
+        two ? stretch : std::size_t(SecondsAhead) * std::size_t(primary.frequency()) * channels;
     for (int i = 0; i < (two ? 2 : 1); ++i) {
         auto lane = std::make_unique<Lane>();
         lane->decoder = i == 0 ? &primary : nullptr;
@@ -72,11 +80,13 @@ bool DecodeAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
 {
     ReadAhead &ahead = *lanes_[current_]->ahead;
     const bool more = ahead.next(piece, wantedSamples);
-    if (lanes_.size() > 1 && !asked_ && ahead.starvedWaits() >= StarvedWaitsForSecondLane) {
+    if (!asked_ && ahead.starvedWaits() >= StarvedWaitsForSecondLane) {
         asked_ = true;
         std::lock_guard<std::mutex> guard(lock_);
         wanted_ = true;
     }
+    read_ += piece.samples.size();
+    asked_ = asked_ || read_ >= decidedAfter_;
     if (more && piece.endsSegment)
         current_ = (current_ + 1) % lanes_.size();
     return more;

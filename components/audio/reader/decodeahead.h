@@ -53,7 +53,9 @@ private:
     std::size_t pieceSamples_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::size_t current_ = 0; // the lane the reads take from
-    bool asked_ = false;
+    std::size_t read_ = 0;         // samples the reads took
+    std::size_t decidedAfter_ = 0; // past this many, no second lane is asked for
+    bool asked_ = false;           // or no longer to be asked for
 
     std::mutex lock_;
     std::condition_variable handedOver_;
