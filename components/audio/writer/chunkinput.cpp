@@ -1,7 +1,7 @@
 #include "components/audio/writer/chunkinput.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 #include <iterator>
 
 namespace components {
