@@ -68,6 +68,31 @@ TEST(ReadAhead, StaysWithinItsCapacity)
     EXPECT_LE(source.calls.load(), 1 + 4 + 1);
 }
 
+// The storage of the pieces the consumer has used goes back to the producer,
+// empty: pieces are made in a few buffers that go round, not one allocation
+// each, and a producer that appends (as the decoders do) starts afresh.
+TEST(ReadAhead, HandsUsedStorageBackEmpty)
+{
+    int reused = 0;
+    bool stale = false;
+    ReadAhead ahead(
+        [&reused, &stale, n = 0](DecodedPiece &piece) mutable {
+            reused += piece.samples.capacity() > 0 ? 1 : 0;
+            stale = stale || !piece.samples.empty();
+            piece.samples.insert(piece.samples.end(), 10, float(n));
+            return ++n < 200;
+        },
+        35);
+    DecodedPiece piece;
+    for (int n = 0; n < 199; ++n) {
+        ASSERT_TRUE(ahead.next(piece, 10)) << n;
+        ASSERT_EQ(piece.samples, std::vector<float>(10, float(n)));
+    }
+    EXPECT_FALSE(ahead.next(piece));
+    EXPECT_FALSE(stale);
+    EXPECT_GT(reused, 20); // kept only while the queue has room for them, so not every time
+}
+
 // Destroyed at a random moment (before, during or after the pieces are used
 // up, with the producer busy or waiting for room): it returns promptly and the
 // producer is never called again.
