@@ -73,25 +73,6 @@ void ChunkInput::widen()
     shorts_ = std::vector<std::int16_t>();
 }
 
-void ChunkInput::dropFront(std::size_t count)
-{
-    if (wide_)
-        floats_.erase(floats_.begin(), floats_.begin() + std::ptrdiff_t(count));
-    else
-        shorts_.erase(shorts_.begin(), shorts_.begin() + std::ptrdiff_t(count));
-}
-
-ChunkInput ChunkInput::from(std::size_t index) const
-{
-    ChunkInput tail;
-    tail.wide_ = wide_;
-    if (wide_)
-        tail.floats_.assign(floats_.begin() + std::ptrdiff_t(index), floats_.end());
-    else
-        tail.shorts_.assign(shorts_.begin() + std::ptrdiff_t(index), shorts_.end());
-    return tail;
-}
-
 std::vector<float> ChunkInput::floats() const
 {
     if (wide_)
@@ -102,11 +83,12 @@ std::vector<float> ChunkInput::floats() const
 }
 
 bool ChunkInput::encode(lame_global_struct *lame, int channels, std::vector<unsigned char> &buffer,
-                        const Mp3Output &output) const
+                        const Mp3Output &output, long long from) const
 {
-    const long long frames = (long long)size() / channels;
+    const long long frames = (long long)size() / channels - from;
     if (wide_)
-        return encodeFrames(lame, floats_.data(), frames, channels, buffer, output);
+        return encodeFrames(lame, floats_.data() + from * channels, frames, channels, buffer,
+                            output);
     // One of LAME's calls at a time, so that the calls stay the same and
     // the piece stays small (a megabyte or more would come fresh from the
     // system for every chunk).
@@ -114,9 +96,9 @@ bool ChunkInput::encode(lame_global_struct *lame, int channels, std::vector<unsi
     std::vector<float> piece;
     for (long long done = 0; done < frames; done += PieceFrames) {
         const long long n = std::min(PieceFrames, frames - done);
-        const auto from = shorts_.begin() + done * channels;
+        const auto at = shorts_.begin() + (from + done) * channels;
         piece.resize(std::size_t(n * channels));
-        std::transform(from, from + n * channels, piece.begin(), toFloat);
+        std::transform(at, at + n * channels, piece.begin(), toFloat);
         if (!encodeFrames(lame, piece.data(), n, channels, buffer, output))
             return false;
     }

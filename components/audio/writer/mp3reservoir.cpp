@@ -9,25 +9,39 @@ namespace components {
 
 using mp3frame::Frame;
 
-bool EncodedRun::split(const std::uint8_t *p, std::size_t n)
+namespace {
+// No layer III frame is longer (320 kbit/s at 32 kHz, or 160 at 8 kHz, padded).
+constexpr std::size_t MaxFrameBytes = 1441;
+// Main data begins at most this far back (MPEG-1), so older payload can go.
+constexpr std::size_t MaxBack = 511;
+} // namespace
+
+bool EncodedRun::add(const std::uint8_t *data, std::size_t size)
 {
-    std::vector<std::uint8_t> payload;
-    for (std::size_t at = 0; at < n;) {
-        Frame f;
-        if (!mp3frame::parse(p + at, n - at, &f))
+    partial_.insert(partial_.end(), data, data + size);
+    const std::uint8_t *p = partial_.data();
+    const std::size_t n = partial_.size();
+    std::size_t at = 0;
+    for (Frame f; at < n; at += std::size_t(f.bytes)) {
+        if (!mp3frame::parse(p + at, n - at, &f)) {
+            if (n - at < MaxFrameBytes)
+                break; // a frame cut short: the rest comes with the next output
             return false;
-        const long long start = (long long)payload.size() - f.mainDataBegin;
-        payload.insert(payload.end(), p + at + f.payloadOffset(), p + at + f.bytes);
-        if (start < 0 || start + f.mainDataBytes() > (long long)payload.size())
+        }
+        const long long start = (long long)payload_.size() - f.mainDataBegin;
+        payload_.insert(payload_.end(), p + at + f.payloadOffset(), p + at + f.bytes);
+        if (start < 0 || start + f.mainDataBytes() > (long long)payload_.size())
             return false;
         mainOffsets.push_back(mainData.size());
-        mainData.insert(mainData.end(), payload.begin() + start,
-                        payload.begin() + start + f.mainDataBytes());
+        mainData.insert(mainData.end(), payload_.begin() + start,
+                        payload_.begin() + start + f.mainDataBytes());
         offsets.push_back(bytes.size());
         bytes.insert(bytes.end(), p + at, p + at + f.bytes);
         frames.push_back(f);
-        at += std::size_t(f.bytes);
+        if (payload_.size() > 16 * MaxFrameBytes)
+            payload_.erase(payload_.begin(), payload_.end() - MaxBack);
     }
+    partial_.erase(partial_.begin(), partial_.begin() + std::ptrdiff_t(at));
     return true;
 }
 
@@ -47,17 +61,20 @@ bool blocksAgree(const Frame &a, const Frame &b)
            && a.lastBlockType[1] == b.lastBlockType[1];
 }
 
-bool rightFits(const EncodedRun &right, long long join, int back, bool rightIsLast)
+enum class Fit { No, Yes, Pending };
+
+Fit rightFits(const EncodedRun &right, long long join, int back, bool rightIsLast,
+              bool rightComplete)
 {
     for (long long j = join; j < right.end(); ++j) {
         const Frame &f = right.frame(j);
         if (std::min(back, f.maxBack) >= f.mainDataBegin)
-            return true; // from here on as roomy as right's own stream
+            return Fit::Yes; // from here on as roomy as right's own stream
         back = step(f, back);
         if (back < 0)
-            return false;
+            return Fit::No;
     }
-    return rightIsLast;
+    return !rightComplete ? Fit::Pending : rightIsLast ? Fit::Yes : Fit::No;
 }
 } // namespace
 
@@ -69,15 +86,19 @@ int advanceRoom(const EncodedRun &run, long long from, long long to, int back)
 }
 
 long long chooseJoin(const EncodedRun &left, const EncodedRun &right, long long from, long long to,
-                     int back, bool rightIsLast)
+                     int back, bool rightIsLast, bool rightComplete)
 {
+    if (!rightComplete && right.end() < to)
+        return JoinPending;
     to = std::min({to, left.end(), right.end()});
     long long join = std::max({from, left.first + 1, right.first + 1});
     back = advanceRoom(left, from, join, back);
     for (; join < to && back >= 0; ++join) {
-        if (blocksAgree(left.frame(join - 1), right.frame(join - 1))
-            && rightFits(right, join, back, rightIsLast))
-            return join;
+        if (blocksAgree(left.frame(join - 1), right.frame(join - 1))) {
+            const Fit fit = rightFits(right, join, back, rightIsLast, rightComplete);
+            if (fit != Fit::No)
+                return fit == Fit::Yes ? join : JoinPending;
+        }
         back = step(left.frame(join), back);
     }
     return -1;

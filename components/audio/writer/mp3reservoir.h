@@ -21,10 +21,18 @@ struct EncodedRun {
 
     long long end() const { return first + (long long)frames.size(); }
     const mp3frame::Frame &frame(long long index) const { return frames[std::size_t(index - first)]; }
-    // Splits raw encoder output into frames; false on anything but layer III
-    // frames whose main data lies inside the run.
-    bool split(const std::uint8_t *p, std::size_t n);
+    // Takes more raw encoder output and splits off each frame whose bytes
+    // are all there; false on anything but layer III frames whose main data
+    // lies inside the run.
+    bool add(const std::uint8_t *p, std::size_t n);
+
+private:
+    std::vector<std::uint8_t> partial_; // the start of a frame still to come
+    std::vector<std::uint8_t> payload_; // the latest payloads, where main data may begin
 };
+
+// chooseJoin's answer while it needs frames the right run does not have yet.
+inline constexpr long long JoinPending = -2;
 
 // The reservoir room behind the next frame after placing frames from..to-1
 // of run greedily, starting with `back` bytes of room; -1 when one does not fit.
@@ -35,9 +43,10 @@ int advanceRoom(const EncodedRun &run, long long from, long long to, int back);
 // right's frames from J on fit the reservoir left there until they need no
 // more room than in right's own stream (or all fit, when right is the last
 // run). `back` is the room behind frame `from` once left's frames before it
-// are placed. -1 when there is none.
+// are placed. -1 when there is none; JoinPending when that depends on frames
+// of an incomplete right run still to come.
 long long chooseJoin(const EncodedRun &left, const EncodedRun &right, long long from, long long to,
-                     int back, bool rightIsLast);
+                     int back, bool rightIsLast, bool rightComplete = true);
 
 // Lays frames out into one bit reservoir: each frame's main data as early as
 // the room behind it allows, main_data_begin rewritten, and each frame

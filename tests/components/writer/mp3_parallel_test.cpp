@@ -79,6 +79,7 @@ struct Encoded {
     std::vector<long long> joins;
     int serialJoins = 0;
     int frameSamples = 0;
+    int tailFrames = 0;
 };
 
 // chunkFrames 0: the single encoder.
@@ -114,6 +115,7 @@ Encoded encode(const QString &path, const Signal &s, int bitrate, int quality, i
         e.joins = parallel->joins();
         e.serialJoins = parallel->serialJoins();
         e.frameSamples = parallel->frameSamples();
+        e.tailFrames = parallel->tailFrames();
     }
     e.bytes = readFile(path);
     if (e.bytes.startsWith("ID3")) {
@@ -193,8 +195,9 @@ TEST_P(ParallelMp3, MatchesTheSingleEncoder)
     EXPECT_EQ(par.bytes.size(), single.bytes.size()) << "every frame the size of a single encode";
     EXPECT_EQ(par.id3, single.id3) << "one meter over the same input";
     EXPECT_EQ(par.id3.contains("REPLAYGAIN_TRACK_GAIN"), c.replayGain);
-    const int chunks = int(std::ceil(double(s.frames()) / (SmallChunk * par.frameSamples)));
-    EXPECT_EQ(int(par.joins.size()) + par.serialJoins, chunks - 1);
+    // Every chunk whose input is complete joins the next.
+    const int complete = (s.frames() / par.frameSamples - par.tailFrames) / SmallChunk;
+    EXPECT_EQ(int(par.joins.size()) + par.serialJoins, std::max(0, complete));
 
     // Info tag: counts, delay and padding as the single encoder writes them;
     // music CRC over the audio frames, tag CRC over the tag.
@@ -342,7 +345,6 @@ TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
         input.append(samples.data() + at, std::min<std::size_t>(7919, samples.size() - at));
     ASSERT_TRUE(input.compact());
     EXPECT_EQ(input.floats(), samples);
-    EXPECT_EQ(input.from(1000).floats(), std::vector<float>(samples.begin() + 1000, samples.end()));
 
     Mp3Settings settings;
     settings.bitrate = 128;
@@ -381,8 +383,6 @@ TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
         mixed.append(other.data() + 10000, other.size() - 10000);
         EXPECT_FALSE(mixed.compact()) << odd;
         EXPECT_TRUE(same(mixed.floats(), other)) << odd;
-        mixed.dropFront(20000);
-        EXPECT_TRUE(same(mixed.floats(), std::vector<float>(other.begin() + 20000, other.end())));
     }
 }
 
