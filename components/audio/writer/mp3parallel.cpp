@@ -537,6 +537,7 @@ bool Mp3ParallelSink::finish()
     Chunk &last = *chunks_.front();
     const bool ok = place(last, last.run.end()) && writer_.finish() && patchTag()
                     && (!replayGain_ || replayGain_->finish(out_));
+    const std::lock_guard<std::mutex> lock(mutex_);
     chunks_.clear();
     return ok;
 }
