@@ -14,6 +14,11 @@ export XDG_RUNTIME_DIR=$runtime
 xvfb-run -a -n 130 dbus-run-session -- bash -c '
   "$0" --launch-immediately & bus=$!
   trap "kill $bus 2>/dev/null || true" EXIT
-  sleep 1
+  # A program started before the accessibility bus answers never joins it.
+  for _ in $(seq 100); do
+    dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1 && break
+    sleep 0.2
+  done
   /usr/bin/python3 "$1" "$2"
 ' "$launcher" "$here/atspi_press.py" "$program"
