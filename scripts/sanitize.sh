@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Sonvera with sanitizers and runs the tests under them:
 #   asan  every test, AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
-#   tsan  the threaded tests (engine, batch tool, reader), ThreadSanitizer (build-tsan/)
+#   tsan  the threaded tests (engine, batch tool, reader, MP3 encoder), ThreadSanitizer (build-tsan/)
 #   engine  the engine's tests under both, the reader's under ThreadSanitizer, as CI runs them
 # The first error ends a run. Usage: scripts/sanitize.sh [asan|tsan|engine|all]
 set -euo pipefail
@@ -71,10 +71,11 @@ run_tsan() {
   # The window's tests are left out: every cross-thread step of the window
   # goes through Qt (queued and blocking calls, its thread pool), whose sync
   # TSan cannot see without a Qt built for it (docs/reliability.md).
-  # The reader's tests start no process: Qt starts one sharing the parent's
-  # memory until it execs, which leaves ThreadSanitizer's view of the
-  # parent's locks wrong (races reported under a held mutex).
-  run_programs build-tsan thread engine components/reader
+  # The reader's tests and the MP3 encoder's thread tests start no process:
+  # Qt starts one sharing the parent's memory until it execs, which leaves
+  # ThreadSanitizer's view of the parent's locks wrong (races reported under
+  # a held mutex).
+  run_programs build-tsan thread engine components/reader components/writer/threads
 }
 
 # The engine's and the reader's threads under both kinds, small enough for
