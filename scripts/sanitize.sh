@@ -78,10 +78,10 @@ run_tsan() {
   run_programs build-tsan thread engine components/reader components/writer/threads
 }
 
-# The engine's and the reader's threads under both kinds, small enough for
-# every CI run.
+# The engine's and the MP3 encoder's threads under both kinds, the reader's
+# under ThreadSanitizer: small enough for every CI run.
 run_engine() {
-  ASAN_OPTIONS="$(asan_options 1)" run_programs build-asan address,undefined engine
+  ASAN_OPTIONS="$(asan_options 1)" run_programs build-asan address,undefined engine components/writer/threads
   run_tsan
 }
 
