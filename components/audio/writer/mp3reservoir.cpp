@@ -35,8 +35,8 @@ bool EncodedRun::add(const std::uint8_t *data, std::size_t size)
         mainOffsets.push_back(mainData.size());
         mainData.insert(mainData.end(), payload_.begin() + start,
                         payload_.begin() + start + f.mainDataBytes());
-        offsets.push_back(bytes.size());
-        bytes.insert(bytes.end(), p + at, p + at + f.bytes);
+        headOffsets.push_back(heads.size());
+        heads.insert(heads.end(), p + at, p + at + f.payloadOffset());
         frames.push_back(f);
         if (payload_.size() > 16 * MaxFrameBytes)
             payload_.erase(payload_.begin(), payload_.end() - MaxBack);
@@ -111,7 +111,7 @@ bool ReservoirWriter::add(const EncodedRun &run, long long index)
     const int length = f.mainDataBytes();
     if (start + length > nextPayload_ + f.payloadBytes())
         return false;
-    const std::uint8_t *src = run.bytes.data() + run.offsets[std::size_t(index - run.first)];
+    const std::uint8_t *src = run.heads.data() + run.headOffsets[std::size_t(index - run.first)];
     Pending frame{std::vector<std::uint8_t>(std::size_t(f.bytes), 0), nextPayload_,
                   f.payloadOffset()};
     std::memcpy(frame.bytes.data(), src, std::size_t(f.payloadOffset()));

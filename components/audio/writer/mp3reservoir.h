@@ -14,8 +14,8 @@ class OutputFile;
 struct EncodedRun {
     long long first = 0;
     std::vector<mp3frame::Frame> frames;
-    std::vector<std::size_t> offsets; // of each frame in bytes
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> headOffsets; // of each frame's header and side information in heads
+    std::vector<std::uint8_t> heads;
     std::vector<std::size_t> mainOffsets; // of each frame's main data in mainData
     std::vector<std::uint8_t> mainData;
 
