@@ -22,6 +22,11 @@ constexpr int MinWarmupFrames = 16;
 constexpr int MaxThreads = 4;
 // Input is handed to an encoder in pieces of one LAME call.
 constexpr long long PieceFrames = EncodeCallFrames;
+// Unread input the writer may hold, in eighths of a chunk's input. The next
+// chunk's encoder can only start once the writer is past the current chunk,
+// so two encoders at work need about half a chunk waiting; with half, the
+// workers stood idle 0.4-0.65 s in a 3 s job, with 7/8 about 0.02 s.
+constexpr long long CapEighths = 7;
 
 long long roundUp(long long n, long long step)
 {
@@ -173,7 +178,7 @@ std::unique_ptr<Mp3ParallelSink> Mp3ParallelSink::create(OutputFile &out,
 Mp3ParallelSink::Mp3ParallelSink(OutputFile &out, const Mp3Settings &settings, int inRate,
                                  int inChannels, Geometry geometry)
     : out_(out), settings_(settings), rate_(inRate), channels_(inChannels), geometry_(geometry),
-      cap_(inputEnd(0) / 2), writer_(out)
+      cap_(inputEnd(0) * CapEighths / 8), writer_(out)
 {
 }
 

@@ -26,8 +26,8 @@ std::unique_ptr<AudioSink> createMp3Sink(OutputFile &out, const Mp3Settings &set
 // size a single encode gives it); each chunk gets its own LAME instance, fed
 // some warm-up frames before its start so its psychoacoustic state and bit
 // reservoir have settled. The encoders take their input as it arrives, and
-// the writer is held back while more than about half a chunk waits, so the
-// input in memory does not grow with the chunks. The frames are joined in
+// the writer is held back while most of a chunk waits unread, so the input
+// in memory does not grow with the number of chunks in flight. The frames are joined in
 // order where both encoders chose the same window, and their main data
 // re-laid into one bit reservoir. Where no join holds, the left chunk's
 // encoder, kept open for that, runs on through the next chunk.
