@@ -184,6 +184,8 @@ Mp3ParallelSink::Mp3ParallelSink(OutputFile &out, const Mp3Settings &settings, i
 
 bool Mp3ParallelSink::startWorkers(int count)
 {
+    // Idle from the start: a worker not yet running will take a chunk.
+    idle_ = count;
     try {
         while (int(workers_.size()) < count)
             workers_.emplace_back([this] { work(); });
@@ -371,15 +373,16 @@ long long Mp3ParallelSink::unread() const
     return n;
 }
 
-// True while an encoder is at work or about to be, so that waiting for it ends.
+// True while an encoder is at work or about to be without more input, so
+// that waiting for it ends. A chunk to resume counts only when a worker is
+// free for it: workers waiting for input hold theirs until the writer goes on.
 bool Mp3ParallelSink::progressing() const
 {
     if (calls_ > 0)
         return true;
     for (const ChunkPtr &c : chunks_) {
         const bool unread = !c->pieces.empty() && c->pieces.back()->end > c->readTo;
-        if ((c->state == Chunk::State::Encoding && (unread || c->closed))
-            || c->state == Chunk::State::Resumed)
+        if (c->state == Chunk::State::Encoding && (unread || c->closed))
             return true;
     }
     return idle_ > 0 && unclaimed();
@@ -390,12 +393,12 @@ void Mp3ParallelSink::work()
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         ChunkPtr chunk;
-        ++idle_;
         work_.wait(lock, [&] { return quit_ || (chunk = unclaimed()); });
-        --idle_;
         if (quit_)
             return;
+        --idle_;
         encode(std::move(chunk), lock);
+        ++idle_;
         writerWake_.notify_one();
     }
 }
@@ -425,6 +428,8 @@ void Mp3ParallelSink::encode(ChunkPtr c, std::unique_lock<std::mutex> &lock)
         const bool ready =
             e->lame && configureLame(e->lame.get(), settings_, rate_, channels_, e->tagged);
         lock.lock();
+        if (c->ticket != ticket)
+            return;
         if (!ready) {
             c->state = Chunk::State::Failed;
             return;
@@ -479,6 +484,8 @@ void Mp3ParallelSink::encode(ChunkPtr c, std::unique_lock<std::mutex> &lock)
     const bool ok = flushFrames(e->lame.get(), e->buffer, keep);
     lock.lock();
     --calls_;
+    if (c->ticket != ticket)
+        return;
     c->state = ok && e->take(c->run) && e->readTag(c->tag) ? Chunk::State::Done
                                                             : Chunk::State::Failed;
 }

@@ -112,7 +112,7 @@ private:
     long long held_ = 0;          // input frames in chunks' pieces
     long long peakHeld_ = 0;
     int calls_ = 0;               // LAME calls running
-    int idle_ = 0;                // workers without a chunk
+    int idle_ = 0;                // workers without a chunk, started or not
     bool quit_ = false;
     bool finishing_ = false;
     std::vector<std::thread> workers_;

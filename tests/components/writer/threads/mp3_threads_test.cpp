@@ -120,9 +120,11 @@ TEST(Mp3ParallelThreads, JoinsAndRunOnsHandOverAcrossThreads)
     EXPECT_GT(ours.mainData.size(), 100000u);
     EXPECT_TRUE(ours.mainData == theirs.mainData) << "one encoder's stream";
 
-    // The input held for the encoders (unread, or kept for a run-on) stays
-    // within two chunks' input, however many chunks the stream has.
-    EXPECT_LE(joined.peakHeld, 2LL * (SmallChunk + joined.tailFrames) * joined.frameSamples);
+    // The input held for the encoders stays within four chunks' input of the
+    // stream's eight, however the threads are scheduled: most of a chunk
+    // unread, a chunk's kept for a join still to be decided and one for a
+    // run-on to resume, and a piece or so of each chunk being fed.
+    EXPECT_LE(joined.peakHeld, 4LL * (SmallChunk + joined.tailFrames) * joined.frameSamples);
 }
 
 // A file given up half-way (a failed row): the encoders stop wherever they
