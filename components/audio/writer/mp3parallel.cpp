@@ -128,6 +128,12 @@ struct Mp3ParallelSink::Chunk {
     std::unique_ptr<Encoder> encoder; // parked
     EncodedRun run;
     std::vector<std::uint8_t> tag;
+
+    // Input handed to it that its encoder has not read.
+    long long unread() const
+    {
+        return pieces.empty() ? 0 : std::max(0LL, pieces.back()->end - readTo);
+    }
 };
 
 std::unique_ptr<AudioSink> createMp3Sink(OutputFile &out, const Mp3Settings &settings, int inRate,
@@ -368,8 +374,7 @@ long long Mp3ParallelSink::unread() const
 {
     long long n = 0;
     for (const ChunkPtr &c : chunks_)
-        if (!c->pieces.empty())
-            n += std::max(0LL, c->pieces.back()->end - c->readTo);
+        n += c->unread();
     return n;
 }
 
@@ -380,11 +385,9 @@ bool Mp3ParallelSink::progressing() const
 {
     if (calls_ > 0)
         return true;
-    for (const ChunkPtr &c : chunks_) {
-        const bool unread = !c->pieces.empty() && c->pieces.back()->end > c->readTo;
-        if (c->state == Chunk::State::Encoding && (unread || c->closed))
+    for (const ChunkPtr &c : chunks_)
+        if (c->state == Chunk::State::Encoding && (c->unread() > 0 || c->closed))
             return true;
-    }
     return idle_ > 0 && unclaimed();
 }
 
