@@ -75,9 +75,6 @@ std::optional<components::Loudness> measureSource(const SourceAccess &source, co
     const long long length = reader.Length();
     const int channels = std::max(reader.OutChannels(), 1);
     const int rate = reader.OutFrequency();
-    // A format the meter cannot take reads as silent: the file keeps its level.
-    if (!meter.start(rate, channels, true))
-        return components::Loudness{};
     source.progress(0);
     std::future<void> measuring;
     long long frames = 0;
@@ -87,6 +84,10 @@ std::optional<components::Loudness> measureSource(const SourceAccess &source, co
         // The end, or a reader that failed: the conversion pass asks about the latter.
         if (block->empty())
             break;
+        // The first block names the speakers. A format the meter cannot
+        // take reads as silent: the file keeps its level.
+        if (frames == 0 && !meter.start(rate, channels, block->channelMask, true))
+            return components::Loudness{};
         if (measuring.valid())
             measuring.wait();
         measuring = measureAside(meter, block, channels);
@@ -99,7 +100,7 @@ std::optional<components::Loudness> measureSource(const SourceAccess &source, co
         measuring.wait();
     if (source.stopRequested())
         return std::nullopt;
-    return meter.result();
+    return frames > 0 ? meter.result() : components::Loudness{};
 }
 
 } // namespace engine

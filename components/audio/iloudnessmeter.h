@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <cstdint>
 
 namespace components {
 
@@ -19,8 +20,10 @@ class ILoudnessMeter {
 public:
     virtual ~ILoudnessMeter() = default;
     // False when the format cannot be measured (no channels, no rate).
+    // speakers: a WAVE channel mask as SampleBlock has it, so that each
+    // channel gets its weight (LFE none, surrounds +1.5 dB); 0 when unknown.
     // truePeak adds the 4x-oversampled peak.
-    virtual bool start(int sampleRate, int channels, bool truePeak) = 0;
+    virtual bool start(int sampleRate, int channels, std::uint64_t speakers, bool truePeak) = 0;
     // False when no stream was started or the meter failed.
     virtual bool add(const float *samples, long long frames) = 0;
     // Of everything added since start().

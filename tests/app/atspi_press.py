@@ -50,6 +50,11 @@ def buttons(app):
     return [n for n in walk(app) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
 
 
+def skin_buttons(app, whole=True):
+    found = [b for b in buttons(app) if b.name in EXPECTED]
+    return found if not whole or [b.name for b in found] == EXPECTED else None
+
+
 def usable(node):
     return node.getState().contains(pyatspi.STATE_SENSITIVE)
 
@@ -73,8 +78,9 @@ def main():
         if app is None:
             print("the program never showed up on the accessibility bus")
             return 1
-        skin = wait_for(lambda: [b for b in buttons(app) if b.name in EXPECTED])
-        names = [b.name for b in skin or []]
+        # The tree fills in while the window is built: wait for all of it.
+        skin = wait_for(lambda: skin_buttons(app))
+        names = [b.name for b in skin or skin_buttons(app, whole=False) or []]
         print("buttons:", names)
         if names != EXPECTED:
             print("expected:", EXPECTED)

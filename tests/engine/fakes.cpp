@@ -180,6 +180,7 @@ components::SampleBlock ScriptedAudioFile::ReadBlock(int frames)
         throw std::runtime_error("component failure");
     components::SampleBlock block;
     block.channels = current_.outChannels;
+    block.channelMask = current_.speakers;
     int elements = 0;
     if (!closed) {
         if (size_t(index) < current_.elementCounts.size())
@@ -232,9 +233,9 @@ void RecordingTransform::GainBlock(components::SampleBlock &block, float decibel
     log_.add(QStringLiteral("gain %1 %2").arg(block.elementCount()).arg(double(decibels), 0, 'f', 2));
 }
 
-bool FakeMeter::start(int sampleRate, int channels, bool truePeak)
+bool FakeMeter::start(int sampleRate, int channels, std::uint64_t speakers, bool truePeak)
 {
-    log_.add(QStringLiteral("meter start %1 %2 %3").arg(sampleRate).arg(channels).arg(truePeak));
+    log_.add(QStringLiteral("meter start %1 %2 %3 %4").arg(sampleRate).arg(channels).arg(speakers, 0, 16).arg(truePeak));
     frames = 0;
     return true;
 }

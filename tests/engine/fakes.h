@@ -98,6 +98,7 @@ struct SourceScript {
     int frequency = 44100;
     int outFrequency = 44100;
     int outChannels = 2;
+    std::uint64_t speakers = 0x3; // the blocks' channel mask
     bool openFails = false;
     std::set<int> readErrors;      // block indexes whose read sets ErrorCode
     std::vector<int> elementCounts; // explicit element counts per block, else frames asked
@@ -197,7 +198,7 @@ private:
 class FakeMeter : public components::ILoudnessMeter {
 public:
     explicit FakeMeter(CallLog &log) : log_(log) {}
-    bool start(int sampleRate, int channels, bool truePeak) override;
+    bool start(int sampleRate, int channels, std::uint64_t speakers, bool truePeak) override;
     bool add(const float *samples, long long frames) override;
     components::Loudness result() override;
 

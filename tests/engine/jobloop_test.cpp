@@ -514,7 +514,7 @@ TEST_F(LoudnessJob, MeasuresTheWholeSourceThenGivesEveryBlockOneGain)
     const auto at = [&](const std::string &line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     // The measuring pass reads to the end, then the source is opened again.
     // The sample peak leaves room: no true peak is needed.
-    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 1", "result 2205000"}));
+    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 3 1", "result 2205000"}));
     EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "40", "80", "100"}));
     EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -23.4 LUFS, gain +7.4 dB"});
     EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a}));
@@ -538,11 +538,23 @@ TEST_F(LoudnessJob, OnePassMeasuresTheTruePeakThatLimitsTheGain)
     measured(-30, -12);
     const std::string a = addSource(QStringLiteral("a.mp3"), true, 3).toStdString();
     run(engine::JobKind::Normalize);
-    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 1", "result 132300"}));
+    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 3 1", "result 132300"}));
     EXPECT_EQ(rig.log.with("reader open "), (Lines{a, a}));
     EXPECT_EQ(rig.log.with("analysing "), (Lines{"0", "100"}));
     EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -30.0 LUFS, gain +11.0 dB (peak-limited to -1.0 dBTP)"});
     EXPECT_EQ(rig.log.with("gain "), (Lines{"176400 11.00", "88200 11.00"}));
+}
+
+// A surround source is weighed by its speakers, which the first block names.
+TEST_F(LoudnessJob, TheMeterLearnsTheSourcesSpeakers)
+{
+    useLoudness("WavOption");
+    measured(-30, -20);
+    SourceScript &s = rig.reader.sources[addSource(QStringLiteral("a.ogg"))];
+    s.channels = s.outChannels = 6;
+    s.speakers = 0x60F; // 5.1 with side surrounds
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 6 60f 1", "result 44100"}));
 }
 
 TEST_F(LoudnessJob, TheJobsRuleStillDecidesWhetherToNormalise)

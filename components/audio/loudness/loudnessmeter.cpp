@@ -3,6 +3,8 @@
 #include "components/audio/factory.h"
 
 #include <algorithm>
+#include <bitset>
+#include <iterator>
 #include <cmath>
 
 namespace components {
@@ -10,8 +12,31 @@ namespace components {
 namespace {
 // libebur128 takes up to this many frames per call without copying.
 constexpr long long FramesPerCall = 1 << 16;
-// Channel layouts beyond stereo are weighted as the standard's front channels.
 constexpr int MaxChannels = 8;
+
+// Where each speaker of a WAVE channel mask stands, by bit, as libebur128
+// names the positions; it weights them (+1.5 dB from 60 to 120 degrees
+// off centre, nothing for LFE). Bits past the table count as centre.
+constexpr int SpeakerPositions[] = {
+    EBUR128_Mp030, EBUR128_Mm030, EBUR128_Mp000, EBUR128_UNUSED, // front left, right, centre; LFE
+    EBUR128_Mp110, EBUR128_Mm110, EBUR128_MpSC, EBUR128_MmSC,    // back left, right; front of centre
+    EBUR128_Mp180, EBUR128_Mp090, EBUR128_Mm090, EBUR128_Tp000,  // back centre, side left, right; top
+    EBUR128_Up030, EBUR128_Up000, EBUR128_Um030,                 // top front
+    EBUR128_Up135, EBUR128_Up180, EBUR128_Um135,                 // top back
+};
+constexpr std::uint64_t SideSpeakers = 0x600;
+constexpr std::uint64_t BackLeftRight = 0x30;
+constexpr std::uint64_t LowFrequency2 = std::uint64_t(1) << 35; // FFmpeg's second LFE
+
+int positionOf(int bit, std::uint64_t speakers)
+{
+    // With side speakers beside them, the back pair stands behind, past 120 degrees.
+    if ((BackLeftRight >> bit & 1) && (speakers & SideSpeakers))
+        return bit == 4 ? EBUR128_Mp135 : EBUR128_Mm135;
+    if ((std::uint64_t(1) << bit) == LowFrequency2)
+        return EBUR128_UNUSED;
+    return bit < int(std::size(SpeakerPositions)) ? SpeakerPositions[bit] : EBUR128_Mp000;
+}
 
 // Eight running maxima, so that the loop vectorizes; a NaN is passed over.
 float largestMagnitude(const float *samples, std::size_t count, float peak)
@@ -42,7 +67,7 @@ void LoudnessMeter::release()
     state_ = nullptr;
 }
 
-bool LoudnessMeter::start(int sampleRate, int channels, bool truePeak)
+bool LoudnessMeter::start(int sampleRate, int channels, std::uint64_t speakers, bool truePeak)
 {
     release();
     failed_ = false;
@@ -56,7 +81,21 @@ bool LoudnessMeter::start(int sampleRate, int channels, bool truePeak)
     state_ = ebur128_init(unsigned(channels), static_cast<unsigned long>(sampleRate),
                           EBUR128_MODE_I);
     // A mono stream counts once, as BS.1770 has it (no dual-mono weighting).
-    return state_ != nullptr;
+    return state_ != nullptr && placeSpeakers(speakers);
+}
+
+// Without a mask naming every channel, libebur128's own order stands:
+// left, right, centre, LFE, left and right surround.
+bool LoudnessMeter::placeSpeakers(std::uint64_t speakers)
+{
+    if (std::bitset<64>(speakers).count() != std::size_t(channels_))
+        return true;
+    unsigned channel = 0;
+    for (int bit = 0; bit < 64; ++bit) {
+        if ((speakers >> bit & 1) && ebur128_set_channel(state_, channel++, positionOf(bit, speakers)) != EBUR128_SUCCESS)
+            return false;
+    }
+    return true;
 }
 
 bool LoudnessMeter::add(const float *samples, long long frames)

@@ -18,12 +18,13 @@ public:
     LoudnessMeter(const LoudnessMeter &) = delete;
     LoudnessMeter &operator=(const LoudnessMeter &) = delete;
 
-    bool start(int sampleRate, int channels, bool truePeak) override;
+    bool start(int sampleRate, int channels, std::uint64_t speakers, bool truePeak) override;
     bool add(const float *samples, long long frames) override;
     Loudness result() override;
 
 private:
     void release();
+    bool placeSpeakers(std::uint64_t speakers);
 
     ebur128_state *state_ = nullptr;
     TruePeakMeter truePeakMeter_;

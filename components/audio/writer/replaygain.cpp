@@ -55,7 +55,7 @@ void appendTxxx(std::vector<std::uint8_t> &tag, const char *description, const Q
 std::unique_ptr<ReplayGainTag> ReplayGainTag::create(int inRate, int inChannels)
 {
     auto meter = createLoudnessMeter();
-    if (!meter->start(inRate, inChannels, false))
+    if (!meter->start(inRate, inChannels, 0, false))
         return nullptr;
     return std::unique_ptr<ReplayGainTag>(new ReplayGainTag(std::move(meter)));
 }

@@ -31,10 +31,11 @@ std::vector<float> sine(const std::vector<Stretch> &stretches, int channels, dou
     return samples;
 }
 
-components::Loudness measure(const std::vector<float> &samples, int channels, bool truePeak = false)
+components::Loudness measure(const std::vector<float> &samples, int channels, bool truePeak = false,
+                             std::uint64_t speakers = 0)
 {
     auto meter = components::createLoudnessMeter();
-    EXPECT_TRUE(meter->start(Rate, channels, truePeak));
+    EXPECT_TRUE(meter->start(Rate, channels, speakers, truePeak));
     // In uneven pieces, as blocks arrive.
     const long long frames = (long long)samples.size() / channels;
     for (long long done = 0; done < frames;) {
@@ -74,6 +75,35 @@ TEST(LoudnessMeter, MonoCountsItsOneChannelOnce)
     EXPECT_NEAR(measure(sine({{0, 10}}, 1), 1).integrated, -3.01, 0.1);
 }
 
+// The same tone on every channel: each speaker adds its weight to the mono
+// reading (BS.1770: LFE none, 60 to 120 degrees off centre 1.41, else 1).
+struct Layout {
+    const char *name;
+    std::uint64_t speakers;
+    int channels;
+    double weights;
+};
+
+class Speakers : public testing::TestWithParam<Layout> {};
+
+TEST_P(Speakers, EachChannelCountsByWhereItStands)
+{
+    const Layout &l = GetParam();
+    const double mono = measure(sine({{-20, 10}}, 1), 1).integrated;
+    EXPECT_NEAR(measure(sine({{-20, 10}}, l.channels), l.channels, false, l.speakers).integrated,
+                mono + 10 * std::log10(l.weights), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Speakers,
+    testing::Values(Layout{"TwoPointOne", 0xB, 3, 2}, Layout{"Quad", 0x33, 4, 2 + 2 * 1.41},
+                    Layout{"FivePointOne", 0x3F, 6, 3 + 2 * 1.41}, Layout{"FivePointOneSide", 0x60F, 6, 3 + 2 * 1.41},
+                    // The back pair behind the sides stands past 120 degrees.
+                    Layout{"SevenPointOne", 0x63F, 8, 5 + 2 * 1.41},
+                    // No mask: libebur128's order, left right centre LFE surrounds.
+                    Layout{"UnknownSix", 0, 6, 3 + 2 * 1.41}),
+    [](const testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
+
 TEST(LoudnessMeter, SilenceAndSignalsBelowTheAbsoluteGateAreSilent)
 {
     EXPECT_TRUE(measure(std::vector<float>(size_t(Rate) * 4, 0.0f), 2).silent());
@@ -101,15 +131,15 @@ TEST(LoudnessMeter, StartForgetsThePreviousStreamAndRefusesUnusableFormats)
 {
     auto meter = components::createLoudnessMeter();
     const auto loud = sine({{-10, 3}}, 2);
-    ASSERT_TRUE(meter->start(Rate, 2, false));
+    ASSERT_TRUE(meter->start(Rate, 2, 0, false));
     meter->add(loud.data(), (long long)loud.size() / 2);
     const auto quiet = sine({{-30, 3}}, 2);
-    ASSERT_TRUE(meter->start(Rate, 2, false));
+    ASSERT_TRUE(meter->start(Rate, 2, 0, false));
     meter->add(quiet.data(), (long long)quiet.size() / 2);
     EXPECT_NEAR(meter->result().integrated, -30, 0.1);
 
-    EXPECT_FALSE(meter->start(0, 2, false));
-    EXPECT_FALSE(meter->start(Rate, 0, false));
+    EXPECT_FALSE(meter->start(0, 2, 0, false));
+    EXPECT_FALSE(meter->start(Rate, 0, 0, false));
     EXPECT_FALSE(meter->add(quiet.data(), 10));
 }
 
