@@ -13,6 +13,8 @@ namespace {
 // libebur128 takes up to this many frames per call without copying.
 constexpr long long FramesPerCall = 1 << 16;
 constexpr int MaxChannels = 8;
+constexpr long long GatingBlockMs = 400;
+constexpr double AbsoluteGateLufs = -70;
 
 // Where each speaker of a WAVE channel mask stands, by bit, as libebur128
 // names the positions; it weights them (+1.5 dB from 60 to 120 degrees
@@ -72,6 +74,8 @@ bool LoudnessMeter::start(int sampleRate, int channels, std::uint64_t speakers, 
     release();
     failed_ = false;
     samplePeak_ = 0.0f;
+    frames_ = 0;
+    rate_ = sampleRate;
     channels_ = channels;
     truePeak_ = truePeak;
     if (sampleRate < 1000 || channels < 1 || channels > MaxChannels)
@@ -106,6 +110,7 @@ bool LoudnessMeter::add(const float *samples, long long frames)
         const long long n = std::min(FramesPerCall, frames - done);
         failed_ = ebur128_add_frames_float(state_, samples + done * channels_, size_t(n)) != EBUR128_SUCCESS;
     }
+    frames_ += frames;
     samplePeak_ = largestMagnitude(samples, std::size_t(frames * channels_), samplePeak_);
     if (truePeak_ && !failed_)
         truePeakMeter_.add(samples, frames);
@@ -119,6 +124,12 @@ Loudness LoudnessMeter::result()
         return found;
     double value = 0;
     if (ebur128_loudness_global(state_, &value) == EBUR128_SUCCESS)
+        found.integrated = value;
+    // A sound shorter than one gating block is not silent: it gets the
+    // loudness of all of it, under the same absolute gate.
+    const long long ms = frames_ * 1000 / rate_;
+    if (found.silent() && ms > 0 && ms < GatingBlockMs && ebur128_loudness_window(state_, ms, &value) == EBUR128_SUCCESS
+        && value > AbsoluteGateLufs)
         found.integrated = value;
     found.samplePeak = samplePeak_;
     if (truePeak_)

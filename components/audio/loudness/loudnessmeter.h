@@ -7,7 +7,8 @@
 namespace components {
 
 // The meter on libebur128: BS.1770 K-weighting, 400 ms blocks with 75 %
-// overlap, the absolute (-70 LUFS) and relative (-10 LU) gates. The true
+// overlap, the absolute (-70 LUFS) and relative (-10 LU) gates; a stream
+// shorter than one block is measured whole. The true
 // peak comes from TruePeakMeter, the same interpolation at a fraction of
 // libebur128's cost, and the sample peak from a plain maximum here (a
 // sixth of libebur128's time went to its own).
@@ -29,6 +30,8 @@ private:
     ebur128_state *state_ = nullptr;
     TruePeakMeter truePeakMeter_;
     float samplePeak_ = 0.0f;
+    long long frames_ = 0;
+    int rate_ = 0;
     int channels_ = 0;
     bool truePeak_ = false;
     bool failed_ = false;

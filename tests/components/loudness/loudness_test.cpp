@@ -111,6 +111,13 @@ TEST(LoudnessMeter, SilenceAndSignalsBelowTheAbsoluteGateAreSilent)
     EXPECT_FALSE(measure(sine({{-60, 5}}, 2), 2).silent());
 }
 
+TEST(LoudnessMeter, ASoundShorterThanOneBlockIsMeasuredWhole)
+{
+    EXPECT_NEAR(measure(sine({{-20, 0.15}}, 2), 2).integrated, measure(sine({{-20, 10}}, 2), 2).integrated, 0.2);
+    EXPECT_NEAR(measure(sine({{-30, 0.39}}, 1), 1).integrated, -33.01, 0.2);
+    EXPECT_TRUE(measure(sine({{-75, 0.2}}, 2), 2).silent());
+}
+
 TEST(LoudnessMeter, TruePeakFindsThePeakBetweenSamples)
 {
     // A quarter of the rate at 45 degrees: every sample at 0.707 of the crest.
