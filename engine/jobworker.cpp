@@ -292,7 +292,7 @@ settings::LoudnessChoice JobWorker::Batch::loudnessChoice() const
 std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, const QString &source,
                                                                       const settings::LoudnessChoice &choice)
 {
-    const engine::SourceAccess access{reader_, [this] { return w_.stopRequested(); },
+    const engine::SourceAccess access{reader_, writer_, [this] { return w_.stopRequested(); },
                                       [this](int percent) {
                                           if (!w_.stopRequested())
                                               host_.setAnalysisProgress(percent);

@@ -73,7 +73,6 @@ std::optional<components::Loudness> measureSource(const SourceAccess &source, co
 {
     components::IAudioFile &reader = source.reader;
     const long long length = reader.Length();
-    const int channels = std::max(reader.OutChannels(), 1);
     const int rate = reader.OutFrequency();
     source.progress(0);
     std::future<void> measuring;
@@ -84,6 +83,10 @@ std::optional<components::Loudness> measureSource(const SourceAccess &source, co
         // The end, or a reader that failed: the conversion pass asks about the latter.
         if (block->empty())
             break;
+        // Unmixable, the writer cannot take it either: the conversion pass fails the file.
+        if (!source.writer.MixAsWritten(*block))
+            return components::Loudness{};
+        const int channels = std::max(block->channels, 1);
         // The first block names the speakers. A format the meter cannot
         // take reads as silent: the file keeps its level.
         if (frames == 0 && !meter.start(rate, channels, block->channelMask, true))

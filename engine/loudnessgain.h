@@ -25,12 +25,13 @@ QString loudnessSummary(const LoudnessGain &gain, const settings::LoudnessChoice
 // How the measuring pass reaches the source and the front end.
 struct SourceAccess {
     components::IAudioFile &reader;          // open at the source's start
+    components::IAudioFile &writer;          // its file created: measured is what the file will hold
     std::function<bool()> stopRequested;
     std::function<void(int)> progress;       // share of Length read, 0 to 100
 };
 
-// Measures the open source to its end: its loudness, sample peak and true
-// peak, in one pass. Each block is measured on a second thread while the
+// Measures the open source to its end, mixed to the channels the output
+// holds: its loudness, sample peak and true peak, in one pass. Each block is measured on a second thread while the
 // next one is decoded. Empty when the stop request was seen.
 std::optional<components::Loudness> measureSource(const SourceAccess &source, components::ILoudnessMeter &meter);
 

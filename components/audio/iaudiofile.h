@@ -55,6 +55,11 @@ public:
     virtual int SetWaveFormat(int sampleRate, int channels, int bits) = 0;
     // The format of the blocks the writer will be given.
     virtual void SetInputFormat(int sampleRate, int channels) = 0;
+    // A writer with its file created: mixes a block of its input to the
+    // channels the file holds (the writer's or the encoder's mix; the rate
+    // stays), so that it can be measured as it will sound. False, the block
+    // as it was, when it cannot.
+    virtual bool MixAsWritten(SampleBlock &block) = 0;
     // Owned by this writer and valid for its lifetime.
     virtual IAudioFileMp3Encoder *GetMp3Encoder() = 0;
     virtual bool IsMp3FormatSupported(int sampleRate, int bitrate, int mode) = 0;

@@ -76,6 +76,12 @@ void TAudioFile::SetInputFormat(int sampleRate, int channels)
     error_ = writer_.setInputFormat(sampleRate, channels) ? 0 : Failed;
 }
 
+bool TAudioFile::MixAsWritten(SampleBlock &block)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return writer_.mixAsWritten(block);
+}
+
 IAudioFileMp3Encoder *TAudioFile::GetMp3Encoder()
 {
     std::lock_guard<std::mutex> lock(lock_);

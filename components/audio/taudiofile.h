@@ -21,6 +21,7 @@ public:
     int ConfigureReader(int a, int b) override;
     int SetWaveFormat(int sampleRate, int channels, int bits) override;
     void SetInputFormat(int sampleRate, int channels) override;
+    bool MixAsWritten(SampleBlock &block) override;
     IAudioFileMp3Encoder *GetMp3Encoder() override;
     bool IsMp3FormatSupported(int sampleRate, int bitrate, int mode) override;
 

@@ -60,6 +60,7 @@ public:
     int ConfigureReader(int, int) override { return 0; }
     int SetWaveFormat(int, int, int) override { return 0; }
     void SetInputFormat(int, int) override {}
+    bool MixAsWritten(components::SampleBlock &) override { return true; }
     components::IAudioFileMp3Encoder *GetMp3Encoder() override { return nullptr; }
     bool IsMp3FormatSupported(int, int, int) override { return true; }
     int Length() override { return 0; }

@@ -431,6 +431,46 @@ TEST_F(LoudnessToWav, EncodeJobReachesTheTargetInMp3)
     EXPECT_LE(out.truePeak, -1.0 + 0.5);
 }
 
+// The target holds for the file as it is written: a surround source mixed
+// down to stereo, a mono source written as stereo, stereo encoded as mono.
+struct MixedCase {
+    const char *name;
+    engine::JobKind job;
+    const char *source;
+    const char *output;
+    const char *wavFormat;
+    const char *mp3Mode;
+    double tolerance; // LU: MP3 encoding loses some of a tone
+};
+
+class LoudnessAsWritten : public EndToEnd, public testing::WithParamInterface<MixedCase> {};
+
+TEST_P(LoudnessAsWritten, ReachesTheTarget)
+{
+    const MixedCase &c = GetParam();
+    for (const char *section : {"WavOption", "Mp3Option"}) {
+        write(section, "NormalizeMode", QStringLiteral("loudness"));
+        write(section, "LoudnessTarget", QStringLiteral("-18"));
+        write(section, "TruePeakCeiling", QStringLiteral("-1"));
+    }
+    write("WavOption", "Normalize", QStringLiteral("yes"));
+    write("WavOption", "Format", QLatin1String(c.wavFormat));
+    write("Mp3Option", "mode", QLatin1String(c.mp3Mode));
+    run(c.job, {testMedia(QLatin1String(c.source))});
+    const R128 out = measureR128(output(QLatin1String(c.output)));
+    EXPECT_NEAR(out.integrated, -18.0, c.tolerance);
+    EXPECT_LE(out.truePeak, -1.0 + c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixes, LoudnessAsWritten,
+    testing::Values(
+        MixedCase{"SurroundOggToCdWav", engine::JobKind::ToWav, "lufs_surround.ogg", "lufs_surround.wav", "CD quality", "1", 0.3},
+        MixedCase{"SurroundWavToStereoMp3", engine::JobKind::ToMp3, "lufs_surround.wav", "lufs_surround.mp3", "suited", "1", 0.5},
+        MixedCase{"MonoMp3ToCdWav", engine::JobKind::ToWav, "mono22.mp3", "mono22.wav", "CD quality", "1", 0.3},
+        MixedCase{"StereoWavToMonoMp3", engine::JobKind::ToMp3, "lufs_quiet.wav", "lufs_quiet.mp3", "suited", "0", 0.5}),
+    [](const testing::TestParamInfo<MixedCase> &info) { return std::string(info.param.name); });
+
 // The normalize job's ReplayGain: read back by TagLib and by ffprobe. It is
 // the loudness of the PCM handed to the encoder, which FFmpeg's measurement
 // of the source plus the gain gives independently; the decoded MP3 measures
@@ -478,5 +518,29 @@ TEST_F(EndToEnd, NormalizeJobKeepsReplayGainBesideCarriedTags)
     EXPECT_NEAR(probed.at(QStringLiteral("REPLAYGAIN_TRACK_GAIN")).section(QLatin1Char(' '), 0, 0).toDouble(),
                 -18.0 - measureR128(nom).integrated, EncoderLossLu);
 }
+
+// ReplayGain describes the file: a stereo source encoded as mono, and a
+// mono source encoded as stereo, read as their outputs do.
+struct ChannelsCase {
+    const char *name, *source, *output, *mode;
+};
+
+class ReplayGainChannels : public EndToEnd, public testing::WithParamInterface<ChannelsCase> {};
+
+TEST_P(ReplayGainChannels, AreThoseTheFileHolds)
+{
+    write("Mp3Option", "mode", QLatin1String(GetParam().mode));
+    run(engine::JobKind::Normalize, {testMedia(QLatin1String(GetParam().source))});
+    const QString nom = output(QLatin1String(GetParam().output));
+    const auto probed = probeReplayGain(nom);
+    ASSERT_EQ(probed.count(QStringLiteral("REPLAYGAIN_TRACK_GAIN")), 1u);
+    EXPECT_NEAR(probed.at(QStringLiteral("REPLAYGAIN_TRACK_GAIN")).section(QLatin1Char(' '), 0, 0).toDouble(),
+                -18.0 - measureR128(nom).integrated, EncoderLossLu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplayGainChannels,
+                         testing::Values(ChannelsCase{"StereoAsMono", "cbr.mp3", "cbr_NOM.mp3", "0"},
+                                         ChannelsCase{"MonoAsStereo", "mono22.mp3", "mono22_NOM.mp3", "1"}),
+                         [](const testing::TestParamInfo<ChannelsCase> &info) { return std::string(info.param.name); });
 
 } // namespace

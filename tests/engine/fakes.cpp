@@ -206,6 +206,17 @@ int ScriptedAudioFile::SetWaveFormat(int sampleRate, int channels, int bits)
     return 0;
 }
 
+// Called on the worker for each block measured: counted in the block, not logged.
+bool ScriptedAudioFile::MixAsWritten(components::SampleBlock &block)
+{
+    if (mixedChannels == 0 || block.channels == mixedChannels)
+        return true;
+    block.samples.resize(block.samples.size() / std::size_t(block.channels) * std::size_t(mixedChannels));
+    block.channels = mixedChannels;
+    block.channelMask = mixedChannels == 1 ? 0x4 : 0x3;
+    return true;
+}
+
 void ScriptedAudioFile::SetInputFormat(int sampleRate, int channels)
 {
     log_.add(QStringLiteral("%1 inputformat %2 %3").arg(role_).arg(sampleRate).arg(channels));

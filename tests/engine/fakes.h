@@ -137,6 +137,7 @@ public:
     std::set<int> writeErrors;
     bool formatSupported = true;
     bool closed = true;
+    int mixedChannels = 0; // a writer's file channels when it mixes, else 0
 
     void OpenFile(const QString &fileName, int mode, int flags) override;
     void CloseFile() override;
@@ -147,6 +148,7 @@ public:
     int ConfigureReader(int a, int b) override;
     int SetWaveFormat(int sampleRate, int channels, int bits) override;
     void SetInputFormat(int sampleRate, int channels) override;
+    bool MixAsWritten(components::SampleBlock &block) override;
     components::IAudioFileMp3Encoder *GetMp3Encoder() override { return &encoder_; }
     bool IsMp3FormatSupported(int sampleRate, int bitrate, int mode) override;
 

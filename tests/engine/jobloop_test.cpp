@@ -557,6 +557,19 @@ TEST_F(LoudnessJob, TheMeterLearnsTheSourcesSpeakers)
     EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 6 60f 1", "result 44100"}));
 }
 
+// What is measured is what the file will hold: here the writer's stereo mix.
+TEST_F(LoudnessJob, TheMeterHearsTheSourceAsTheOutputHoldsIt)
+{
+    useLoudness("WavOption");
+    measured(-30, -20);
+    SourceScript &s = rig.reader.sources[addSource(QStringLiteral("a.ogg"))];
+    s.channels = s.outChannels = 6;
+    s.speakers = 0x3F;
+    rig.writer.mixedChannels = 2;
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 3 1", "result 44100"}));
+}
+
 TEST_F(LoudnessJob, TheJobsRuleStillDecidesWhetherToNormalise)
 {
     useLoudness("Mp3Option");

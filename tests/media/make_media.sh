@@ -41,6 +41,11 @@ tone 8 "if(between(t\,4\,4.1)\,$(amp -3)\,$(amp -30))" lufs_burst.wav
 tone 12 "if(gte(t\,6)\,$(amp -10)\,$(amp -30))" lufs_steps.wav
 ff -f lavfi -i "anullsrc=r=44100:cl=stereo:d=4" -c:a pcm_s16le lufs_silent.wav
 lame --quiet --noreplaygain -b 192 lufs_quiet.wav lufs_quiet.mp3
+# 5.1: a tone of its own on each speaker, the LFE's 10 dB up.
+surround=$(for hz in 1000 1100 1200 60 1300 1400; do
+  level=$([ "$hz" = 60 ] && amp -20 || amp -30); printf '%s*sin(2*PI*%d*t)|' "$level" "$hz"; done)
+ff -f lavfi -i "aevalsrc=${surround%|}:s=44100:d=8:c=5.1" -c:a pcm_s16le lufs_surround.wav
+ff -i lufs_surround.wav -c:a libvorbis -q:a 6 lufs_surround.ogg
 
 # A tiny cover picture.
 ff -f lavfi -i "color=c=0x3366cc:s=32x32:d=1" -frames:v 1 cover.png

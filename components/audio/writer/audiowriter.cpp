@@ -6,6 +6,8 @@
 #include "components/audio/writer/outputfile.h"
 #include "components/audio/writer/wavsink.h"
 
+#include <algorithm>
+
 namespace components {
 
 namespace {
@@ -54,6 +56,7 @@ struct AudioWriter::Impl {
     bool settingsUsable(Kind kind);
     bool ensureSink();
     std::unique_ptr<AudioSink> mp3Sink(const Format &in);
+    int writtenChannels(int inChannels) const;
 };
 
 bool AudioWriter::Impl::settingsUsable(Kind kind)
@@ -81,9 +84,18 @@ std::unique_ptr<AudioSink> AudioWriter::Impl::mp3Sink(const Format &in)
 {
     if (in.channels <= 2)
         return createMp3Sink(*out, fileMp3, in.rate, in.channels);
-    const int encoded = fileMp3.mode == 1 ? 1 : 2;
+    const int encoded = writtenChannels(in.channels);
     return DownmixSink::create(createMp3Sink(*out, fileMp3, in.rate, encoded), in.rate, in.channels,
                                inputMask, encoded);
+}
+
+// The channels the file holds: the WAV's own; an MP3's as its mode has
+// them, more than two mixed down first.
+int AudioWriter::Impl::writtenChannels(int inChannels) const
+{
+    if (kind == Kind::Wav)
+        return fileWave.channels;
+    return mp3FileChannels(fileMp3, std::min(inChannels, 2));
 }
 
 AudioWriter::AudioWriter() : d_(std::make_unique<Impl>()) {}
@@ -135,6 +147,26 @@ bool AudioWriter::write(const SampleBlock &block)
         return false;
     const int frames = block.elementCount() / d_->input.channels;
     return d_->sink->write(block.samples.data(), frames);
+}
+
+bool AudioWriter::mixAsWritten(SampleBlock &block) const
+{
+    if (!d_->out || block.channels < 1)
+        return false;
+    const int channels = d_->writtenChannels(block.channels);
+    if (channels == block.channels)
+        return true;
+    // The rate stays: only the channels are mixed, as the file's sink mixes them.
+    const int rate = d_->input.valid() ? d_->input.rate : 44100;
+    const auto mix = FormatConverter::create(rate, block.channels, block.channelMask, rate, channels);
+    const int frames = block.elementCount() / block.channels;
+    const int mixed = mix ? mix->convert(block.samples.data(), frames) : -1;
+    if (mixed != frames)
+        return false;
+    block.samples.assign(mix->output(), mix->output() + std::size_t(mixed) * std::size_t(channels));
+    block.channels = channels;
+    block.channelMask = speakerMask(channels, 0);
+    return true;
 }
 
 bool AudioWriter::close()

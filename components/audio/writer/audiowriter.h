@@ -19,6 +19,9 @@ public:
     bool create(const QString &fileName);
     bool setInputFormat(int sampleRate, int channels);
     bool write(const SampleBlock &block);
+    // The block's channels as the file being written holds them; false,
+    // the block as it was, when they cannot be mixed so.
+    bool mixAsWritten(SampleBlock &block) const;
     // Finishes the file; true when it was stored. Nothing open: true.
     bool close();
     // Drops the file unstored: whatever stood under its name stays as it was.

@@ -171,7 +171,7 @@ std::unique_ptr<Mp3ParallelSink> Mp3ParallelSink::create(OutputFile &out,
     std::unique_ptr<Mp3ParallelSink> sink(
         new Mp3ParallelSink(out, settings, inRate, inChannels, g));
     if (settings.replayGain) {
-        sink->replayGain_ = ReplayGainTag::create(inRate, inChannels);
+        sink->replayGain_ = ReplayGainTag::create(inRate, inChannels, mp3FileChannels(settings, inChannels));
         if (!sink->replayGain_ || !sink->replayGain_->reserve(out))
             return nullptr;
     }

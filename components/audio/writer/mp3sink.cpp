@@ -9,6 +9,11 @@
 
 namespace components {
 
+int mp3FileChannels(const Mp3Settings &settings, int inChannels)
+{
+    return settings.mode == 1 ? 1 : settings.mode >= 2 ? 2 : inChannels;
+}
+
 bool configureLame(lame_global_struct *lame, const Mp3Settings &s, int inRate, int inChannels,
                    bool infoTag, int lameQuality)
 {
@@ -103,7 +108,7 @@ std::unique_ptr<Mp3Sink> Mp3Sink::create(OutputFile &out, const Mp3Settings &set
     if (!lame || !configureLame(lame, settings, inRate, inChannels, true))
         return nullptr;
     if (settings.replayGain) {
-        sink->replayGain_ = ReplayGainTag::create(inRate, inChannels);
+        sink->replayGain_ = ReplayGainTag::create(inRate, inChannels, mp3FileChannels(settings, inChannels));
         if (!sink->replayGain_ || !sink->replayGain_->reserve(out))
             return nullptr;
     }

@@ -23,6 +23,10 @@ struct Mp3Settings {
     bool supported() const;
 };
 
+// The channels an MP3 made with these settings holds, for an input of one
+// or two: the mode's, or the input's when the encoder chooses.
+int mp3FileChannels(const Mp3Settings &settings, int inChannels);
+
 // Sets up a fresh LAME instance for these settings and this input; infoTag
 // reserves the first frame for the info tag; lameQuality >= 0 overrides the
 // quality with LAME's own -q value.

@@ -52,12 +52,20 @@ void appendTxxx(std::vector<std::uint8_t> &tag, const char *description, const Q
 
 } // namespace
 
-std::unique_ptr<ReplayGainTag> ReplayGainTag::create(int inRate, int inChannels)
+std::unique_ptr<ReplayGainTag> ReplayGainTag::create(int inRate, int inChannels, int fileChannels)
 {
     auto meter = createLoudnessMeter();
-    if (!meter->start(inRate, inChannels, 0, false))
+    if (!meter->start(inRate, fileChannels, 0, false))
         return nullptr;
-    return std::unique_ptr<ReplayGainTag>(new ReplayGainTag(std::move(meter)));
+    std::unique_ptr<FormatConverter> mix;
+    if (fileChannels != inChannels && !(mix = FormatConverter::create(inRate, inChannels, 0, inRate, fileChannels)))
+        return nullptr;
+    return std::unique_ptr<ReplayGainTag>(new ReplayGainTag(std::move(meter), std::move(mix)));
+}
+
+ReplayGainTag::ReplayGainTag(std::unique_ptr<ILoudnessMeter> meter, std::unique_ptr<FormatConverter> mix)
+    : meter_(std::move(meter)), mix_(std::move(mix))
+{
 }
 
 std::vector<std::uint8_t> ReplayGainTag::id3Tag(const Loudness &loudness)
@@ -84,7 +92,10 @@ bool ReplayGainTag::reserve(OutputFile &out)
 
 bool ReplayGainTag::add(const float *samples, long long frames)
 {
-    return meter_->add(samples, frames);
+    if (!mix_)
+        return meter_->add(samples, frames);
+    const int mixed = mix_->convert(samples, int(frames));
+    return mixed >= 0 && meter_->add(mix_->output(), mixed);
 }
 
 bool ReplayGainTag::putRadioGain(std::uint8_t *frame, std::size_t bytes)

@@ -1,5 +1,6 @@
 #pragma once
 #include "components/audio/iloudnessmeter.h"
+#include "components/audio/writer/formatconverter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace components {
 class OutputFile;
 
 // ReplayGain 2.0 of an MP3 file, from the loudness meter fed the PCM handed
-// to the encoder: REPLAYGAIN_TRACK_GAIN ("+x.xx dB" to -18 LUFS) and
+// to the encoder, mixed to the channels the file holds: REPLAYGAIN_TRACK_GAIN ("+x.xx dB" to -18 LUFS) and
 // REPLAYGAIN_TRACK_PEAK (linear sample peak) as TXXX frames of an ID3v2.3
 // tag at the file's start, and the gain in the LAME info tag's radio field.
 // The tag's room is taken before the first frame and filled in at the end,
@@ -23,8 +24,8 @@ public:
     // Loudness that a gain of 0 dB stands for.
     static constexpr double ReferenceLufs = -18.0;
 
-    // Null when the meter cannot take this input.
-    static std::unique_ptr<ReplayGainTag> create(int inRate, int inChannels);
+    // Null when the meter cannot take this input or its mix to fileChannels.
+    static std::unique_ptr<ReplayGainTag> create(int inRate, int inChannels, int fileChannels);
 
     // Writes the tag's room, an empty tag, where the file starts.
     bool reserve(OutputFile &out);
@@ -39,9 +40,10 @@ public:
     static std::vector<std::uint8_t> id3Tag(const Loudness &loudness);
 
 private:
-    explicit ReplayGainTag(std::unique_ptr<ILoudnessMeter> meter) : meter_(std::move(meter)) {}
+    ReplayGainTag(std::unique_ptr<ILoudnessMeter> meter, std::unique_ptr<FormatConverter> mix);
 
     std::unique_ptr<ILoudnessMeter> meter_;
+    std::unique_ptr<FormatConverter> mix_; // when the file holds other channels than the input
 };
 
 } // namespace components
