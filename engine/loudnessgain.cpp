@@ -15,6 +15,9 @@ namespace {
 // file in two-second blocks at a load of 13 on two cores, against 2.5 s for
 // the conversion itself).
 constexpr int AnalysisBlockSeconds = 20;
+// ...up to this size (20 s of 48 kHz stereo), so that a source of many
+// channels at a high rate does not hold hundreds of megabytes.
+constexpr long long AnalysisBlockBytes = 8 << 20;
 
 double toDecibels(double linear)
 {
@@ -74,12 +77,14 @@ std::optional<components::Loudness> measureSource(const SourceAccess &source, co
     components::IAudioFile &reader = source.reader;
     const long long length = reader.Length();
     const int rate = reader.OutFrequency();
+    const long long frameBytes = (long long)sizeof(float) * std::max(reader.OutChannels(), 1);
+    const int blockFrames = int(std::min<long long>((long long)rate * AnalysisBlockSeconds, AnalysisBlockBytes / frameBytes));
     source.progress(0);
     std::future<void> measuring;
     long long frames = 0;
     int shown = 0;
     while (!source.stopRequested()) {
-        auto block = std::make_shared<components::SampleBlock>(reader.ReadBlock(rate * AnalysisBlockSeconds));
+        auto block = std::make_shared<components::SampleBlock>(reader.ReadBlock(blockFrames));
         // The end, or a reader that failed: the conversion pass asks about the latter.
         if (block->empty())
             break;

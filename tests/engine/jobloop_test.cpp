@@ -557,6 +557,22 @@ TEST_F(LoudnessJob, TheMeterLearnsTheSourcesSpeakers)
     EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 6 60f 1", "result 44100"}));
 }
 
+// Twenty-second blocks, but no bigger than 8 MB: 7.1 at 96 kHz in 2.7 s.
+TEST_F(LoudnessJob, ManyChannelsAreMeasuredInSmallerBlocks)
+{
+    useLoudness("WavOption");
+    measured(-30, -20);
+    SourceScript &s = rig.reader.sources[addSource(QStringLiteral("a.ogg"))];
+    s.channels = s.outChannels = 8;
+    s.frequency = s.outFrequency = 96000;
+    s.length = 96000 * 6;
+    run(engine::JobKind::ToWav);
+    const Lines reads = rig.log.with("reader read ");
+    ASSERT_GE(reads.size(), 3u);
+    EXPECT_EQ(reads[0], "262144");
+    EXPECT_EQ(reads[1], "262144");
+}
+
 // What is measured is what the file will hold: here the writer's stereo mix.
 TEST_F(LoudnessJob, TheMeterHearsTheSourceAsTheOutputHoldsIt)
 {
