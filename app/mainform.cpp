@@ -653,7 +653,14 @@ void Tfm_main::setRowFailed(int row, const QString &reason)
         return;
     item->setText(StateColumn, engine::StateFailed);
     for (int column = 0; column < suilv_main->columnCount(); ++column)
-        item->setToolTip(column, reason);
+        setRowNote(item, column, reason);
+}
+
+// A tooltip for the eye, the same words as the cell's description for a screen reader.
+void Tfm_main::setRowNote(QTreeWidgetItem *item, int column, const QString &note)
+{
+    item->setToolTip(column, note);
+    item->setData(column, Qt::AccessibleDescriptionRole, note);
 }
 
 void Tfm_main::setProgress(int percent)
@@ -672,5 +679,5 @@ void Tfm_main::setAnalysisProgress(int percent)
 void Tfm_main::setRowLoudness(int row, const QString &summary)
 {
     if (QTreeWidgetItem *item = suilv_main->topLevelItem(row))
-        item->setToolTip(StateColumn, summary);
+        setRowNote(item, StateColumn, summary);
 }

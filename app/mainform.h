@@ -21,6 +21,7 @@ class QDialog;
 class QProgressBar;
 class QThread;
 class QTreeWidget;
+class QTreeWidgetItem;
 class Tfm_about;
 class WindowJobHost;
 namespace skin { class SkinSelector; }
@@ -101,6 +102,7 @@ private:
     class StopFront;
     void FormCreate();
     void createList();
+    static void setRowNote(QTreeWidgetItem *item, int column, const QString &note);
     void createProgressBar();
     void createMenus();
     void fillSettingsMenu(PopupMenu &menu, int suffix);

@@ -9,6 +9,7 @@
 #include "support/files.h"
 #include "tests/app/window_fixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -217,6 +218,31 @@ TEST_F(Summary, TheBarCountsTheBatchAndFailedRowsTellWhy)
     workers->script = nullptr;
     startJob(QStringLiteral("tomp3"), {source(QStringLiteral("d.wav"))});
     EXPECT_EQ(window->suiprb_main->text(), QStringLiteral("0%"));
+}
+
+// What a tooltip tells the eye, the cell's description tells a screen reader.
+TEST_F(Summary, ScreenReadersHearWhyARowFailedAndWhatWasMeasured)
+{
+    workers->script = [](FakeWorker &w) {
+        IJobHost &host = *w.context.host;
+        host.reportLoudness(0, QStringLiteral("-23.4 LUFS, gain +5.4 dB"));
+        host.setRowState(0, QStringLiteral("finish"));
+        host.setRowFailed(1, QStringLiteral("Failed to open file b"));
+        w.released = true;
+    };
+    startJob(QStringLiteral("towav"), {source(QStringLiteral("a.mp3")), source(QStringLiteral("b.mp3"))});
+    ASSERT_TRUE(waitForWorkerEnd());
+    QTest::qWait(1);
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(window->suilv_main);
+    ASSERT_TRUE(list && list->tableInterface());
+    const auto description = [&](int row, int column) {
+        QAccessibleInterface *cell = list->tableInterface()->cellAt(row, column);
+        return cell ? cell->text(QAccessible::Description) : QStringLiteral("no cell");
+    };
+    EXPECT_EQ(description(0, 5), QStringLiteral("-23.4 LUFS, gain +5.4 dB"));
+    EXPECT_EQ(description(1, 0), QStringLiteral("Failed to open file b"));
+    EXPECT_EQ(description(1, 5), QStringLiteral("Failed to open file b"));
 }
 
 TEST_F(Summary, AStoppedBatchCountsItsStoppedRow)
