@@ -62,6 +62,9 @@ for f in cbr_tagless mono22_tagless; do
      -metadata:s:v title='Album cover' -metadata:s:v comment='Cover (front)' "${meta[@]}" "$name.mp3"
 done
 ff -i stereo44.wav -c:a libvorbis -q:a 4 "${meta[@]}" sine.ogg
+# Two Ogg files joined end to end: a chain, whose header knows only the last.
+ff -i noise44.wav -c:a libvorbis -q:a 4 noise44.ogg
+cat sine.ogg noise44.ogg > chained.ogg
 ff -i stereo44.wav -c:a wmav2 -b:a 128k "${meta[@]}" sine.wma
 # WMA whose header states more than the decoder delivers: long enough for the
 # reader to find the end by decoding only the last seconds, in two frame sizes.
@@ -113,7 +116,7 @@ ff -i stereo44.wav -c:a libvorbis -q:a 4 "${meta[@]}" -metadata "METADATA_BLOCK_
 # What the ffmpeg tool decodes from the sources the reader is compared with,
 # made here so that the reader's tests start no process beside its threads.
 mkdir -p decoded
-for f in cbr.mp3 cbr_noheader.mp3 vbr.mp3 vbr_noheader.mp3 mono22.mp3 sine.ogg sine.wma mono22.wma \
+for f in cbr.mp3 cbr_noheader.mp3 vbr.mp3 vbr_noheader.mp3 mono22.mp3 sine.ogg chained.ogg sine.wma mono22.wma \
          long.wma noise48.wma "hostile files/short.wma" tagged.wav mono22.wav mp3_named.wma \
          long.mp3 long8k.mp3 long_hole.mp3 long_truncated.mp3; do
   ff -v fatal -i "$f" -f f32le -c:a pcm_f32le "decoded/$(basename "$f").f32"

@@ -72,6 +72,7 @@ struct AudioReader::Impl {
     bool open(const QString &fileName, bool wmaEnabled);
     void measure();
     bool measureDecoded(int64_t declared, AVRational timeBase);
+    void measureChain();
     bool nextPiece(size_t wantedFrames);
     size_t take(float *out, size_t frames);
     void checkEnd();
@@ -110,6 +111,10 @@ void AudioReader::Impl::measure()
     length = declared;
     if (wma && measureDecoded(declared, timeBase))
         return;
+    if (isChainedOgg(demuxer, fileName)) {
+        measureChain();
+        return;
+    }
     if (!counted)
         return;
     const PacketCount count = countPackets(fileName);
@@ -132,6 +137,22 @@ bool AudioReader::Impl::measureDecoded(int64_t declared, AVRational timeBase)
     const int64_t rounding = int64_t(std::ceil(frequency * av_q2d(timeBase)));
     endsEarly = declared >= 0 && frames + decoder.frameTolerance() + rounding < declared;
     return true;
+}
+
+// Each stream of a chain starts its time stamps again, so no header or
+// time stamp tells the whole: the chain is decoded once, as the reads will.
+void AudioReader::Impl::measureChain()
+{
+    StreamDecoder counter;
+    if (!counter.open(fileName))
+        return;
+    std::vector<float> samples;
+    int64_t frames = 0;
+    while (counter.decodeNext(samples)) {
+        frames += int64_t(samples.size()) / channels;
+        samples.clear();
+    }
+    length = std::max(length, frames);
 }
 
 bool AudioReader::Impl::nextPiece(size_t wantedFrames)

@@ -111,6 +111,27 @@ bool isWma(const Demuxer &demuxer)
     }
 }
 
+bool isChainedOgg(const Demuxer &demuxer, const QString &fileName)
+{
+    if (qstrcmp(demuxer.format->iformat->name, "ogg") != 0)
+        return false;
+    const Demuxer whole = openDemuxer(fileName);
+    PacketPtr packet(av_packet_alloc());
+    if (!whole.isOpen() || !packet)
+        return false;
+    int64_t last = AV_NOPTS_VALUE;
+    while (whole.readPacket(packet.get()) >= 0) {
+        const int64_t pts = packet->pts;
+        av_packet_unref(packet.get());
+        if (pts == AV_NOPTS_VALUE)
+            continue;
+        if (last != AV_NOPTS_VALUE && pts < last)
+            return true;
+        last = pts;
+    }
+    return false;
+}
+
 int64_t declaredFrames(const Demuxer &demuxer)
 {
     const AVStream *s = demuxer.stream;

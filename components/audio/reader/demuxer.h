@@ -48,6 +48,11 @@ CodecPtr openDecoder(const AVStream *stream);
 // Windows Media audio by its codec or its ASF container, whatever the name.
 bool isWma(const Demuxer &demuxer);
 
+// An Ogg file of several streams one after another (a chain, as joining Ogg
+// files end to end makes): the header states the last stream's length only.
+// Found by the time stamps, which start again with each stream.
+bool isChainedOgg(const Demuxer &demuxer, const QString &fileName);
+
 // The stream's sample frames as its header states them; -1 when unknown.
 int64_t declaredFrames(const Demuxer &demuxer);
 

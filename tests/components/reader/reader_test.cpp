@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReaderKinds,
                                          Kind{"vbr_noheader.mp3", 44100, 2, 0},
                                          Kind{"mono22.mp3", 22050, 1, 88200},
                                          Kind{"sine.ogg", 44100, 2, 220500},
+                                         Kind{"chained.ogg", 44100, 2, 0},
                                          // WMA headers state more than is decoded; the
                                          // long ones are measured from their last seconds.
                                          Kind{"sine.wma", 44100, 2, 0},
