@@ -7,7 +7,9 @@ extern "C" {
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <mutex>
+#include <numeric>
 
 namespace components::reader {
 
@@ -111,25 +113,33 @@ bool isWma(const Demuxer &demuxer)
     }
 }
 
+// From the pages' headers alone: a demuxer pass over every packet took 90 ms
+// for ten minutes, on the way to the first block.
 bool isChainedOgg(const Demuxer &demuxer, const QString &fileName)
 {
     if (qstrcmp(demuxer.format->iformat->name, "ogg") != 0)
         return false;
-    const Demuxer whole = openDemuxer(fileName);
-    PacketPtr packet(av_packet_alloc());
-    if (!whole.isOpen() || !packet)
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    int64_t last = AV_NOPTS_VALUE;
-    while (whole.readPacket(packet.get()) >= 0) {
-        const int64_t pts = packet->pts;
-        av_packet_unref(packet.get());
-        if (pts == AV_NOPTS_VALUE)
-            continue;
-        if (last != AV_NOPTS_VALUE && pts < last)
+    constexpr int HeaderBytes = 27;
+    constexpr unsigned char FirstPageOfStream = 0x02;
+    unsigned char page[HeaderBytes + 255];
+    bool pastFirstPages = false;
+    for (qint64 at = 0;;) {
+        // The end, or what is not a page: nothing more to learn.
+        if (!file.seek(at) || file.read(reinterpret_cast<char *>(page), HeaderBytes) != HeaderBytes
+            || std::memcmp(page, "OggS", 4) != 0)
+            return false;
+        const int segments = page[26];
+        if (file.read(reinterpret_cast<char *>(page + HeaderBytes), segments) != segments)
+            return false;
+        const bool first = page[5] & FirstPageOfStream;
+        if (first && pastFirstPages)
             return true;
-        last = pts;
+        pastFirstPages = pastFirstPages || !first;
+        at += HeaderBytes + segments + std::accumulate(page + HeaderBytes, page + HeaderBytes + segments, qint64(0));
     }
-    return false;
 }
 
 int64_t declaredFrames(const Demuxer &demuxer)

@@ -50,7 +50,7 @@ bool isWma(const Demuxer &demuxer);
 
 // An Ogg file of several streams one after another (a chain, as joining Ogg
 // files end to end makes): the header states the last stream's length only.
-// Found by the time stamps, which start again with each stream.
+// Found by a page that begins a stream after pages that did not.
 bool isChainedOgg(const Demuxer &demuxer, const QString &fileName);
 
 // The stream's sample frames as its header states them; -1 when unknown.
