@@ -52,9 +52,9 @@ void WindowJobHost::setAnalysisProgress(int percent)
     });
 }
 
-void WindowJobHost::reportLoudness(int row, const QString &summary)
+void WindowJobHost::reportLoudness(int row, const LoudnessReport &report)
 {
-    post([this, row, summary] { window_.setRowLoudness(row, summary); });
+    post([this, row, summary = report.summary] { window_.setRowLoudness(row, summary); });
 }
 
 void WindowJobHost::resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls)

@@ -23,7 +23,7 @@ public:
     void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
     void setAnalysisProgress(int percent) override;
-    void reportLoudness(int row, const QString &summary) override;
+    void reportLoudness(int row, const LoudnessReport &report) override;
     void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;

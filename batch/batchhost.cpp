@@ -81,10 +81,11 @@ void BatchHost::setAnalysisProgress(int percent)
     showProgress(percent, QStringLiteral("Analysing "));
 }
 
-void BatchHost::reportLoudness(int row, const QString &summary)
+void BatchHost::reportLoudness(int row, const LoudnessReport &report)
 {
     QMutexLocker guard(&lock_);
-    printLine(stdout, rows_.at(size_t(row)).fileName + QStringLiteral(": ") + summary);
+    records_.at(size_t(row)).loudness = report;
+    printLine(stdout, rows_.at(size_t(row)).fileName + QStringLiteral(": ") + report.summary);
 }
 
 // Caller holds lock_.
@@ -187,7 +188,7 @@ std::vector<BatchHost::Outcome> BatchHost::outcomes() const
             reason.clear();
         else if (state != engine::StateFailed && reason.isEmpty())
             reason = QStringLiteral("the batch ended before this file");
-        out.push_back({rows_[i].fullPath, state, reason, record.seconds});
+        out.push_back({rows_[i].fullPath, state, reason, record.seconds, record.loudness});
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 // The worker's host on a terminal or in a script: row states and messages as
@@ -22,7 +23,7 @@ public:
     void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
     void setAnalysisProgress(int percent) override;
-    void reportLoudness(int row, const QString &summary) override;
+    void reportLoudness(int row, const LoudnessReport &report) override;
     void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) override;
     void showMessage(const QString &text, const QString &title) override;
     bool askYesNo(const QString &text, const QString &title) override;
@@ -39,6 +40,7 @@ public:
         QString state;
         QString reason;
         double seconds;
+        std::optional<LoudnessReport> loudness; // in loudness mode, once measured
     };
     std::vector<Outcome> outcomes() const;
 
@@ -47,6 +49,7 @@ private:
         QString reason;
         QElapsedTimer converting; // from "Converting" to the row's last word
         double seconds = 0;
+        std::optional<LoudnessReport> loudness;
     };
 
     void printLine(std::FILE *stream, const QString &line);

@@ -25,6 +25,23 @@ QJsonValue textOrNull(const QString &text)
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
+double hundredths(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+// Numbers for scripts: null loudness for a silent source, null for a file
+// not measured.
+QJsonValue loudnessOrNull(const std::optional<IJobHost::LoudnessReport> &report)
+{
+    if (!report)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("lufs"), std::isfinite(report->loudness) ? QJsonValue(hundredths(report->loudness))
+                                                                                 : QJsonValue(QJsonValue::Null)},
+                       {QStringLiteral("gain"), hundredths(report->gain)},
+                       {QStringLiteral("peakLimited"), report->peakLimited}};
+}
+
 } // namespace
 
 QByteArray reportJson(engine::JobKind kind, const std::vector<ReportFile> &files)
@@ -39,7 +56,8 @@ QByteArray reportJson(engine::JobKind kind, const std::vector<ReportFile> &files
                                 {QStringLiteral("output"), textOrNull(file.output)},
                                 {QStringLiteral("state"), state},
                                 {QStringLiteral("reason"), textOrNull(file.reason)},
-                                {QStringLiteral("seconds"), std::round(file.seconds * 1000) / 1000}});
+                                {QStringLiteral("seconds"), std::round(file.seconds * 1000) / 1000},
+                                {QStringLiteral("loudness"), loudnessOrNull(file.loudness)}});
     }
     QJsonObject document = counts;
     document[QStringLiteral("job")] = QString::fromLatin1(engine::jobKindInfo(kind).button);

@@ -1,8 +1,10 @@
 #pragma once
+#include "engine/ijobhost.h"
 #include "engine/jobkind.h"
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The --report document: every file named on the command line, in that
@@ -15,6 +17,7 @@ struct ReportFile {
     State state;
     QString reason; // why it failed or was skipped
     double seconds;
+    std::optional<IJobHost::LoudnessReport> loudness; // what loudness mode measured
 };
 
 QByteArray reportJson(engine::JobKind kind, const std::vector<ReportFile> &files);

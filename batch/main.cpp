@@ -137,13 +137,13 @@ std::vector<ReportFile> reportFiles(const BatchOptions &options, const std::vect
         if (row == outcomes.size()) {
             const QString reason = QFileInfo::exists(file) ? engine::invalidFileMessage(options.jobKind, file)
                                                            : missingMessage(file);
-            files.push_back({file, QString(), ReportFile::State::Skipped, reason, 0});
+            files.push_back({file, QString(), ReportFile::State::Skipped, reason, 0, std::nullopt});
             continue;
         }
         taken[row] = true;
         const BatchHost::Outcome &o = outcomes[row];
         files.push_back({file, engine::outputPath(options.jobKind, directory, file), reportState(o.state), o.reason,
-                         o.seconds});
+                         o.seconds, o.loudness});
     }
     return files;
 }

@@ -35,7 +35,7 @@ public:
         ++calls;
     }
     void setAnalysisProgress(int) override {}
-    void reportLoudness(int, const QString &) override {}
+    void reportLoudness(int, const LoudnessReport &) override {}
     // The first of the worker's end-of-batch steps.
     void resetOverlays(const QStringList &, const std::vector<OverlayCall> &) override { ended = clock.nsecsElapsed(); }
     void showMessage(const QString &text, const QString &) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }

@@ -27,9 +27,14 @@ public:
     // loudness mode, 0 to 100, shown as "Analysing 40%"; the next setProgress
     // shows plain progress again.
     virtual void setAnalysisProgress(int percent) = 0;
-    // What loudness mode measured in a row's source and the gain it chose,
-    // as in "-23.4 LUFS, gain +5.4 dB".
-    virtual void reportLoudness(int row, const QString &summary) = 0;
+    // What loudness mode measured in a row's source and the gain it chose.
+    struct LoudnessReport {
+        double loudness;  // LUFS; -inf for a silent source
+        double gain;      // dB
+        bool peakLimited; // the ceiling held the gain below target - loudness
+        QString summary;  // "-23.4 LUFS, gain +5.4 dB (peak-limited to -1.0 dBTP)"
+    };
+    virtual void reportLoudness(int row, const LoudnessReport &report) = 0;
     // findBut with the four names (normalize, to-WAV, to-MP3, stop), then the
     // visibility calls in their order.
     virtual void resetOverlays(const QStringList &findButNames, const std::vector<OverlayCall> &calls) = 0;

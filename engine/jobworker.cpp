@@ -49,7 +49,7 @@ public:
     void setRowFailed(int row, const QString &reason) override { host_.setRowFailed(row, reason); }
     void setProgress(int percent) override { host_.setProgress(percent); }
     void setAnalysisProgress(int percent) override { host_.setAnalysisProgress(percent); }
-    void reportLoudness(int row, const QString &summary) override { host_.reportLoudness(row, summary); }
+    void reportLoudness(int row, const LoudnessReport &report) override { host_.reportLoudness(row, report); }
     void resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls) override
     {
         host_.resetOverlays(names, calls);
@@ -301,7 +301,8 @@ std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, c
     if (!measured)
         return std::nullopt;
     const engine::LoudnessGain gain = engine::chooseLoudnessGain(*measured, choice);
-    host_.reportLoudness(row, engine::loudnessSummary(gain, choice));
+    host_.reportLoudness(row, {gain.measured.integrated, gain.decibels, gain.peakLimited,
+                               engine::loudnessSummary(gain, choice)});
     reader_.CloseFile();
     reader_.OpenFile(source, 0, 1);
     reader_.ConfigureReader(0, 3);

@@ -225,7 +225,7 @@ TEST_F(Summary, ScreenReadersHearWhyARowFailedAndWhatWasMeasured)
 {
     workers->script = [](FakeWorker &w) {
         IJobHost &host = *w.context.host;
-        host.reportLoudness(0, QStringLiteral("-23.4 LUFS, gain +5.4 dB"));
+        host.reportLoudness(0, {-23.4, 5.4, false, QStringLiteral("-23.4 LUFS, gain +5.4 dB")});
         host.setRowState(0, QStringLiteral("finish"));
         host.setRowFailed(1, QStringLiteral("Failed to open file b"));
         w.released = true;

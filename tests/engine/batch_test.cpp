@@ -36,6 +36,11 @@ protected:
     QString out;
 };
 
+QJsonObject readReport(const QString &path)
+{
+    return QJsonDocument::fromJson(readFile(path)).object();
+}
+
 struct JobCase {
     const char *command;
     const char *source;
@@ -91,9 +96,10 @@ TEST_F(Batch, LoudnessOptionsPrintTheFiguresAndLeaveTheSettingsAlone)
                           QStringLiteral("[WavOption]\nDir=%1\nFade=0\nNormalize=yes\nFormat=suited\n"
                                          "[Mp3Option]\nDir=%1\nbitrate=128\nFade=0\n").arg(out).toUtf8()));
     const QByteArray before = readFile(batch.settingsFile());
+    const QString report = batch.dir() + QStringLiteral("/report.json");
     const BatchResult r = batch.run(QStringLiteral("towav"), {testMedia(QStringLiteral("lufs_quiet.mp3"))},
                                     {QStringLiteral("--loudness"), QStringLiteral("-20"), QStringLiteral("--true-peak"),
-                                     QStringLiteral("-2")});
+                                     QStringLiteral("-2"), QStringLiteral("--report"), report});
     EXPECT_EQ(r.exitCode, 0);
     // The source, a -30 dBFS sine through LAME, measures a few tenths lower.
     EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("lufs_quiet.mp3: -30\\.\\d LUFS, gain \\+10\\.\\d dB\n"))))
@@ -101,6 +107,11 @@ TEST_F(Batch, LoudnessOptionsPrintTheFiguresAndLeaveTheSettingsAlone)
     EXPECT_TRUE(r.out.contains(QStringLiteral("lufs_quiet.mp3: Analysing 100%"))) << r.out.toStdString();
     EXPECT_EQ(readFile(batch.settingsFile()), before);
     EXPECT_NEAR(measureR128(output(QStringLiteral("lufs_quiet.wav"))).integrated, -20.0, 0.3);
+    // The report carries the same figures as numbers.
+    const QJsonObject measured = readReport(report)[QStringLiteral("files")][0][QStringLiteral("loudness")].toObject();
+    EXPECT_NEAR(measured[QStringLiteral("lufs")].toDouble(), -30.0, 1.0);
+    EXPECT_NEAR(measured[QStringLiteral("gain")].toDouble(), -20.0 - measured[QStringLiteral("lufs")].toDouble(), 0.011);
+    EXPECT_EQ(measured[QStringLiteral("peakLimited")], QJsonValue(false));
 
     const BatchResult limited = batch.run(QStringLiteral("normalize"), {testMedia(QStringLiteral("lufs_quiet.mp3"))},
                                           {QStringLiteral("--yes"), QStringLiteral("--true-peak"), QStringLiteral("-9"),
@@ -157,11 +168,6 @@ TEST_F(Batch, MissingSettingsFileExitsTwoAndMissingInputsAreNamed)
     EXPECT_TRUE(gone.out.contains(QStringLiteral("cbr.mp3: finish")));
 }
 
-QJsonObject readReport(const QString &path)
-{
-    return QJsonDocument::fromJson(readFile(path)).object();
-}
-
 // The document's shape: the keys of the whole and of every file, and counts
 // that agree with the files' states.
 void expectReportShape(const QJsonObject &report)
@@ -170,7 +176,7 @@ void expectReportShape(const QJsonObject &report)
     EXPECT_EQ(report.keys(), top);
     QMap<QString, int> counted;
     for (const QJsonValue &file : report[QStringLiteral("files")].toArray()) {
-        EXPECT_EQ(file.toObject().keys(), (QStringList{"output", "reason", "seconds", "source", "state"}));
+        EXPECT_EQ(file.toObject().keys(), (QStringList{"loudness", "output", "reason", "seconds", "source", "state"}));
         ++counted[file[QStringLiteral("state")].toString()];
     }
     for (const char *state : {"finished", "failed", "stopped", "skipped"})
@@ -210,6 +216,7 @@ TEST_F(Batch, ReportNamesEveryFileWithHowItEnded)
         EXPECT_EQ(file[QStringLiteral("state")].toString(), expected[i].state) << i;
         EXPECT_EQ(file[QStringLiteral("reason")].toString(), expected[i].reason) << i;
         EXPECT_EQ(file[QStringLiteral("reason")].isNull(), expected[i].reason.isEmpty()) << i;
+        EXPECT_TRUE(file[QStringLiteral("loudness")].isNull()) << i;
     }
     EXPECT_GT(files[2][QStringLiteral("seconds")].toDouble(), 0.0);
     EXPECT_EQ(files[1][QStringLiteral("seconds")].toDouble(), 0.0);

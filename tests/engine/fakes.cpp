@@ -65,9 +65,9 @@ void RecordingHost::setAnalysisProgress(int percent)
         onAnalysis(percent);
 }
 
-void RecordingHost::reportLoudness(int row, const QString &summary)
+void RecordingHost::reportLoudness(int row, const LoudnessReport &report)
 {
-    log_.add(QStringLiteral("loudness %1 %2").arg(row).arg(summary));
+    log_.add(QStringLiteral("loudness %1 %2").arg(row).arg(report.summary));
 }
 
 void RecordingHost::resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls)
