@@ -499,6 +499,16 @@ protected:
         rig.meter.loudness.truePeak = std::pow(10.0, truePeakDb / 20);
         rig.meter.loudness.samplePeak = rig.meter.loudness.truePeak;
     }
+    // A one-second source of more channels for a to-WAV job in loudness mode.
+    SourceScript &surroundSource(int channels, std::uint64_t speakers)
+    {
+        useLoudness("WavOption");
+        measured(-30, -20);
+        SourceScript &s = rig.reader.sources[addSource(QStringLiteral("a.ogg"))];
+        s.channels = s.outChannels = channels;
+        s.speakers = speakers;
+        return s;
+    }
 };
 
 TEST_F(LoudnessJob, MeasuresTheWholeSourceThenGivesEveryBlockOneGain)
@@ -548,11 +558,7 @@ TEST_F(LoudnessJob, OnePassMeasuresTheTruePeakThatLimitsTheGain)
 // A surround source is weighed by its speakers, which the first block names.
 TEST_F(LoudnessJob, TheMeterLearnsTheSourcesSpeakers)
 {
-    useLoudness("WavOption");
-    measured(-30, -20);
-    SourceScript &s = rig.reader.sources[addSource(QStringLiteral("a.ogg"))];
-    s.channels = s.outChannels = 6;
-    s.speakers = 0x60F; // 5.1 with side surrounds
+    surroundSource(6, 0x60F); // 5.1 with side surrounds
     run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 6 60f 1", "result 44100"}));
 }
@@ -560,10 +566,7 @@ TEST_F(LoudnessJob, TheMeterLearnsTheSourcesSpeakers)
 // Twenty-second blocks, but no bigger than 8 MB: 7.1 at 96 kHz in 2.7 s.
 TEST_F(LoudnessJob, ManyChannelsAreMeasuredInSmallerBlocks)
 {
-    useLoudness("WavOption");
-    measured(-30, -20);
-    SourceScript &s = rig.reader.sources[addSource(QStringLiteral("a.ogg"))];
-    s.channels = s.outChannels = 8;
+    SourceScript &s = surroundSource(8, 0x63F);
     s.frequency = s.outFrequency = 96000;
     s.length = 96000 * 6;
     run(engine::JobKind::ToWav);
@@ -576,11 +579,7 @@ TEST_F(LoudnessJob, ManyChannelsAreMeasuredInSmallerBlocks)
 // What is measured is what the file will hold: here the writer's stereo mix.
 TEST_F(LoudnessJob, TheMeterHearsTheSourceAsTheOutputHoldsIt)
 {
-    useLoudness("WavOption");
-    measured(-30, -20);
-    SourceScript &s = rig.reader.sources[addSource(QStringLiteral("a.ogg"))];
-    s.channels = s.outChannels = 6;
-    s.speakers = 0x3F;
+    surroundSource(6, 0x3F);
     rig.writer.mixedChannels = 2;
     run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("meter "), (Lines{"start 44100 2 3 1", "result 44100"}));
