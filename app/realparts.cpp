@@ -15,6 +15,7 @@ public:
         return engine::createWorker(kind, context).release();
     }
     void requestStop(QThread *worker) override { static_cast<JobWorker *>(worker)->requestStop(); }
+    int currentRow(QThread *worker) override { return static_cast<JobWorker *>(worker)->currentRow(); }
 };
 
 } // namespace

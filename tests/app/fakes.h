@@ -225,6 +225,7 @@ public:
     std::function<void(FakeWorker &)> afterStop;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> released{false};
+    std::atomic<int> row{0}; // the row it claims to be on
 
 protected:
     void run() override
@@ -266,4 +267,5 @@ public:
         return worker;
     }
     void requestStop(QThread *worker) override { static_cast<FakeWorker *>(worker)->stopRequested = true; }
+    int currentRow(QThread *worker) override { return static_cast<FakeWorker *>(worker)->row; }
 };
