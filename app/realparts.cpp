@@ -23,10 +23,10 @@ public:
 MainParts realMainParts()
 {
     MainParts parts;
-    parts.audioFileRead = components::createAudioFile();
-    parts.audioFileWrite = components::createAudioFile();
-    parts.audioTransform = components::createAudioTransform();
     parts.audioInformation = components::createAudioInformation();
+    parts.audioFileRead = components::createAudioFile();
+    parts.audioFileWrite = components::createAudioFile(parts.audioInformation.get());
+    parts.audioTransform = components::createAudioTransform();
     parts.loudnessMeter = components::createLoudnessMeter();
     parts.skin = components::createSkinEngine();
     parts.messages = std::make_unique<QtMessageBoxes>();

@@ -49,10 +49,10 @@ std::optional<settings::LoudnessChoice> loudnessOverride(const BatchOptions &opt
 }
 
 struct Components {
-    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
-    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
-    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
+    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
+    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile(information.get());
+    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
 };
 

@@ -63,10 +63,10 @@ public:
 };
 
 struct Parts {
-    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
-    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
-    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
+    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
+    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile(information.get());
+    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
 };
 

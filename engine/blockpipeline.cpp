@@ -99,8 +99,8 @@ PipelineEnd BlockPipeline::run(bool wmaSource)
         progress(int(std::int64_t(readPosition) * 100 / length));
         if (elements == 0) {
             progress(100);
-            // Whether it was stored, the job loop's own commit of the row learns.
-            files_.commit();
+            // Whether it was stored, the job loop's own store() of the row learns.
+            files_.store();
             break;
         }
     }

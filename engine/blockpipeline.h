@@ -28,7 +28,7 @@ public:
         std::function<bool()> normalizeThisBlock; // asked anew for every block
     };
 
-    // The empty block that ends a source ends the row's files: files.commit().
+    // The empty block that ends a source ends the row's files: files.store().
     BlockPipeline(const JobContext &context, const JobSettings &settings, RowSession &files, Hooks hooks);
 
     // wmaSource: the source counts as WMA; its frames per second are then the

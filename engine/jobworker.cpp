@@ -163,7 +163,7 @@ RowOutcome JobWorker::Batch::convertRow(int row)
         return {RowEnd::SourceMoved, {}};
     }
     w_.context_.information->ReadTags(source);
-    RowSession files(reader_, writer_);
+    RowSession files(reader_, writer_, *w_.context_.information);
     if (!files.openSource(source)) {
         if (stopped())
             return {RowEnd::Stopped, {}};
@@ -270,8 +270,9 @@ std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, R
     return gain;
 }
 
-// Closes the row's files as the pipeline's end asks. A stopped file stays
-// the valid, shorter file it is; a declined one is a failed output.
+// Closes the row's files as the pipeline's end asks: a complete output is
+// stored with its tags; a stopped one stays the valid, shorter file it is,
+// without them; a declined one is a failed output.
 RowOutcome JobWorker::Batch::finishFile(RowSession &files, const QString &outputPath, PipelineEnd end,
                                         const QString &declined)
 {
@@ -281,7 +282,8 @@ RowOutcome JobWorker::Batch::finishFile(RowSession &files, const QString &output
             host_.setProgress(0);
         return {RowEnd::Failed, declined};
     }
-    return endOfFile(outputPath, files.commit());
+    const bool complete = end == PipelineEnd::Done && !stopped();
+    return endOfFile(outputPath, complete ? files.store() : files.keepPartial());
 }
 
 // After both files are closed: tags and "finish" only for a complete, stored output.

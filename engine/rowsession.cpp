@@ -1,7 +1,8 @@
 #include "engine/rowsession.h"
 
-RowSession::RowSession(components::IAudioFile &reader, components::IAudioFile &writer)
-    : reader_(reader), writer_(writer)
+RowSession::RowSession(components::IAudioFile &reader, components::IAudioFile &writer,
+                       components::IAudioInformation &information)
+    : reader_(reader), writer_(writer), information_(information)
 {
 }
 
@@ -35,6 +36,7 @@ void RowSession::reopenSource()
 
 bool RowSession::createOutput(const QString &outputPath)
 {
+    outputPath_ = outputPath;
     writer_.CreateFile(outputPath, 0);
     outputOpen_ = writer_.ErrorCode() == 0;
     if (!outputOpen_)
@@ -42,12 +44,24 @@ bool RowSession::createOutput(const QString &outputPath)
     return outputOpen_;
 }
 
-bool RowSession::commit()
+bool RowSession::store()
+{
+    return closeBoth(true);
+}
+
+bool RowSession::keepPartial()
+{
+    return closeBoth(false);
+}
+
+bool RowSession::closeBoth(bool tagged)
 {
     if (sourceOpen_)
         reader_.CloseFile();
     sourceOpen_ = false;
     if (outputOpen_) {
+        if (tagged)
+            information_.TagOnStore(outputPath_);
         writer_.CloseFile();
         stored_ = writer_.ErrorCode() == 0;
     }
@@ -70,5 +84,5 @@ void RowSession::endFailed()
     if (replacesFile_)
         abandon();
     else
-        commit();
+        keepPartial();
 }

@@ -84,6 +84,8 @@ class NoInformation : public components::IAudioInformation {
 public:
     void ReadTags(const QString &) override {}
     void WriteTags(const QString &) override {}
+    void TagOnStore(const QString &) override {}
+    bool tagBeforeStore(const QString &, QFile &) override { return true; }
 };
 
 // Visibility calls on skin objects, in order: "name shown" / "name hidden".

@@ -277,6 +277,11 @@ void RecordingInformation::WriteTags(const QString &fileName)
     log_.add(QStringLiteral("writetags ") + fileName);
 }
 
+void RecordingInformation::TagOnStore(const QString &fileName)
+{
+    log_.add(QStringLiteral("tagonstore ") + fileName);
+}
+
 void FrontEndStop::fromWorker()
 {
     std::unique_lock<std::mutex> guard(lock_);

@@ -212,6 +212,9 @@ public:
     explicit RecordingInformation(CallLog &log) : log_(log) {}
     void ReadTags(const QString &fileName) override;
     void WriteTags(const QString &fileName) override;
+    void TagOnStore(const QString &fileName) override;
+    // The fake writer stores without asking: never called.
+    bool tagBeforeStore(const QString &, QFile &) override { return false; }
 
 private:
     CallLog &log_;

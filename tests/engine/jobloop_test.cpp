@@ -93,7 +93,7 @@ TEST_F(JobLoop, OneFileRunsEveryStepInOrder)
               (Lines{"readtags " + a.toStdString(), "reader open " + a.toStdString(), "reader configure 0 3",
                      "writer waveformat 44100 2 16", "state 0 Converting",
                      "writer create " + wav, "writer inputformat 44100 2", "progress 0", "reader read 88200",
-                     "writer write 88200", "progress 100", "reader close", "writer close",
+                     "writer write 88200", "progress 100", "reader close", "tagonstore " + wav, "writer close",
                      "progress 0", "writetags " + wav, "state 0 finish", WavIdle, launchLine()}));
 }
 

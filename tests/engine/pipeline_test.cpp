@@ -65,7 +65,7 @@ TEST_P(PipelineTable, BlockSizesFadesAndProgress)
     const PipelineCase &c = GetParam();
     FakeRig rig;
     rig.reader.sources[Source] = c.source;
-    RowSession files(rig.reader, rig.writer);
+    RowSession files(rig.reader, rig.writer, rig.information);
     openRow(files);
     const JobSettings settings{c.fade, c.fadeIn, c.fadeOut, 98};
     BlockPipeline pipeline(rig.context, settings, files, {[] { return false; }, [] { return false; }});
@@ -129,7 +129,7 @@ TEST(Pipeline, OddElementCountAdvancesByHalfRoundedDown)
     SourceScript s = source(5, 1000);
     s.elementCounts = {3, 8};
     rig.reader.sources[Source] = s;
-    RowSession files(rig.reader, rig.writer);
+    RowSession files(rig.reader, rig.writer, rig.information);
     openRow(files);
     BlockPipeline pipeline(rig.context, JobSettings{false, 0, 0, 98}, files, {[] { return false; }, [] { return false; }});
     pipeline.run(false);
@@ -140,7 +140,7 @@ TEST(Pipeline, NormalisesBeforeFadingAndWrites)
 {
     FakeRig rig;
     rig.reader.sources[Source] = source(44100, 1000);
-    RowSession files(rig.reader, rig.writer);
+    RowSession files(rig.reader, rig.writer, rig.information);
     openRow(files);
     BlockPipeline pipeline(rig.context, JobSettings{true, 1, 5, 87}, files, {[] { return false; }, [] { return true; }});
     pipeline.run(false);
@@ -177,7 +177,7 @@ TEST_P(PipelineQuestions, YesGoesOnNoEndsTheFile)
     else
         rig.writer.writeErrors = {1};
     rig.reader.sources[Source] = s;
-    RowSession files(rig.reader, rig.writer);
+    RowSession files(rig.reader, rig.writer, rig.information);
     openRow(files);
     rig.host.answers = {c.answer};
     BlockPipeline pipeline(rig.context, JobSettings{false, 0, 0, 98}, files, {[] { return false; }, [] { return false; }});
@@ -205,7 +205,7 @@ TEST(Pipeline, NoQuestionOnceStopIsRequested)
     SourceScript s = source(441000, 10000);
     s.readErrors = {1};
     rig.reader.sources[Source] = s;
-    RowSession files(rig.reader, rig.writer);
+    RowSession files(rig.reader, rig.writer, rig.information);
     openRow(files);
     rig.writer.writeErrors = {1};
     const auto stop = [&] { return rig.log.with("reader read ").size() >= 2; };
