@@ -16,6 +16,15 @@ using namespace reader;
 
 namespace {
 
+// A float source may hold NaN or infinity (a damaged or hand-made file): no
+// sound, and the encoder aborts on it. Such samples become silence.
+void silenceNonFinite(std::vector<float> &samples)
+{
+    for (float &sample : samples)
+        if (!std::isfinite(sample))
+            sample = 0.0f;
+}
+
 bool needsPacketCount(const Demuxer &demuxer)
 {
     // MPEG audio headers count frames before the encoder's delay and padding
@@ -233,6 +242,7 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
         got += d_->take(block.samples.data() + got * size_t(d_->channels), room);
     }
     block.samples.resize(got * size_t(d_->channels));
+    silenceNonFinite(block.samples);
     d_->delivered += int64_t(got);
     // A header that undercounts must not make the pipeline stop short.
     d_->length = std::max(d_->length, d_->delivered);

@@ -2,12 +2,14 @@
 #include "support/media.h"
 #include "support/temp_config.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -291,5 +293,44 @@ TEST_P(CloseAtAnyMoment, KeepsTheBlocksBeforeItWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortAndLong, CloseAtAnyMoment, testing::Values("cbr.mp3", "long.mp3"));
+
+// A float WAV may hold NaN and infinities: they come out as silence, and
+// the finite samples around them as they are. An encoder given NaN aborts.
+TEST(Reader, NonFiniteFloatSamplesBecomeSilence)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> written{0.5f, nan, -inf, 0.25f, inf, -0.125f};
+    QByteArray data(reinterpret_cast<const char *>(written.data()), int(written.size() * sizeof(float)));
+    QByteArray wav("RIFF");
+    const auto le32 = [&wav](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const auto le16 = [&wav](quint16 v) { wav.append(char(v & 0xFF)).append(char(v >> 8)); };
+    le32(quint32(36 + data.size()));
+    wav.append("WAVEfmt ");
+    le32(16);
+    le16(3); // IEEE float
+    le16(2);
+    le32(44100);
+    le32(44100 * 8);
+    le16(8);
+    le16(32);
+    wav.append("data");
+    le32(quint32(data.size()));
+    wav.append(data);
+    TempConfig config;
+    const QString path = config.dir() + QStringLiteral("/nonfinite.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size());
+    file.close();
+
+    auto reader = components::createAudioFile();
+    reader->OpenFile(path, 0, 1);
+    ASSERT_EQ(reader->ErrorCode(), 0);
+    const SampleBlock block = reader->ReadBlock(100);
+    EXPECT_EQ(block.samples, (std::vector<float>{0.5f, 0.0f, 0.0f, 0.25f, 0.0f, -0.125f}));
+}
 
 } // namespace
