@@ -254,7 +254,7 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
     return block;
 }
 
-int AudioReader::length() const
+int AudioReader::length()
 {
     d_->measure();
     return clampToInt(d_->length);

@@ -21,7 +21,10 @@ public:
     // source ends early or a damaged stretch was skipped in this block.
     SampleBlock read(int frames, bool *damaged);
 
-    int length() const;
+    // The first call after open() measures the source: it may decode the
+    // file's tail (or all of it, for a chained Ogg file or a WMA file) and
+    // starts the decoding ahead. Later calls only read the figure.
+    int length();
     int frequency() const;
     int channels() const;
     int durationMs() const;

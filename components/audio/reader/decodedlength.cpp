@@ -16,7 +16,6 @@ constexpr int TailSeconds = 3;
 constexpr int SeekFromSeconds = 10;
 // Time-stamped frames after the seek before one is trusted as the anchor.
 constexpr int SettledFrames = 4;
-constexpr int MaxErrorsInRow = 1000;
 
 struct Decoded {
     int64_t samples = 0;
@@ -40,7 +39,7 @@ public:
     // False at the end, and when the stream keeps failing.
     bool next(Decoded *out)
     {
-        while (errorsInRow_ < MaxErrorsInRow) {
+        while (errorsInRow_ < MaxDecodeErrorsInRow) {
             const int rc = avcodec_receive_frame(codec_.get(), frame_.get());
             if (rc == 0) {
                 *out = {frame_->nb_samples, frame_->pts};

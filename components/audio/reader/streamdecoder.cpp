@@ -6,10 +6,6 @@ namespace components::reader {
 
 namespace {
 
-// A stream that keeps failing without delivering anything is given up on
-// rather than spun on.
-constexpr int MaxErrorsInRow = 1000;
-
 // What a fresh MPEG audio decoder needs before its output matches one that
 // read from the start: the bit reservoir (up to 511 bytes of earlier frames)
 // and two frames of overlap and filter bank. Eight packets already do for
@@ -58,7 +54,7 @@ bool StreamDecoder::takeDamage()
 
 bool StreamDecoder::decodeNext(std::vector<float> &out)
 {
-    while (!decodeEnded_ && errorsInRow_ < MaxErrorsInRow) {
+    while (!decodeEnded_ && errorsInRow_ < MaxDecodeErrorsInRow) {
         const int rc = avcodec_receive_frame(codec_.get(), frame_.get());
         if (rc == 0) {
             const bool corrupt = frame_->decode_error_flags || (frame_->flags & AV_FRAME_FLAG_CORRUPT);

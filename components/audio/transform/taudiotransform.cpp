@@ -1,4 +1,4 @@
-#include "components/audio/reader/taudiotransform.h"
+#include "components/audio/transform/taudiotransform.h"
 
 #include "components/audio/factory.h"
 

@@ -1,5 +1,5 @@
 #include "components/audio/factory.h"
-#include "components/audio/reader/taudiotransform.h"
+#include "components/audio/transform/taudiotransform.h"
 
 #include <gtest/gtest.h>
 
