@@ -179,7 +179,8 @@ TEST_F(Drops, DuringABatchADropIsRefused)
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, StopButton);
     EXPECT_EQ(rowText(0, 5), QStringLiteral("stopped"));
     EXPECT_TRUE(drop(ToMp3Button, {wav}).dropAccepted);
-    ASSERT_EQ(workers->created.size(), 2u);
+    // The new job starts once the stopped worker's end has arrived.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return workers->created.size() == 2; }));
     EXPECT_TRUE(workers->created[1].previousEnded);
     EXPECT_EQ(workers->created[1].rows, QStringList{wav});
 }

@@ -1,5 +1,6 @@
 #include "components/audio/reader/decodedlength.h"
 
+#include "components/audio/reader/decodeloop.h"
 #include "components/audio/reader/demuxer.h"
 
 #include <cmath>
@@ -29,6 +30,8 @@ public:
     {
         if (demuxer_.isOpen())
             codec_ = openDecoder(demuxer_.stream);
+        if (isOpen())
+            loop_.emplace(demuxer_, *codec_, *packet_);
     }
 
     bool isOpen() const { return codec_ && packet_ && frame_; }
@@ -39,22 +42,12 @@ public:
     // False at the end, and when the stream keeps failing.
     bool next(Decoded *out)
     {
-        while (errorsInRow_ < MaxDecodeErrorsInRow) {
-            const int rc = avcodec_receive_frame(codec_.get(), frame_.get());
-            if (rc == 0) {
-                *out = {frame_->nb_samples, frame_->pts};
-                av_frame_unref(frame_.get());
-                errorsInRow_ = 0;
-                return true;
-            }
-            if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && ended_))
-                return false;
-            if (rc == AVERROR(EAGAIN))
-                feed();
-            else
-                ++errorsInRow_;
-        }
-        return false;
+        if (loop_->next(frame_.get()) != DecodeLoop::Next::Frame)
+            return false;
+        *out = {frame_->nb_samples, frame_->pts};
+        av_frame_unref(frame_.get());
+        loop_->frameUsed();
+        return true;
     }
 
     // To the packets at `pts` or before; the decoder starts afresh there.
@@ -67,24 +60,11 @@ public:
     }
 
 private:
-    void feed()
-    {
-        if (demuxer_.readPacket(packet_.get()) < 0) {
-            ended_ = true;
-            avcodec_send_packet(codec_.get(), nullptr);
-            return;
-        }
-        if (avcodec_send_packet(codec_.get(), packet_.get()) < 0)
-            ++errorsInRow_;
-        av_packet_unref(packet_.get());
-    }
-
     Demuxer demuxer_;
     CodecPtr codec_;
     PacketPtr packet_{av_packet_alloc()};
     FramePtr frame_{av_frame_alloc()};
-    bool ended_ = false;
-    int errorsInRow_ = 0;
+    std::optional<DecodeLoop> loop_; // once open
 };
 
 int64_t restOf(FrameSizes &sizes)

@@ -42,10 +42,6 @@ struct Demuxer {
 // Not open when the file is missing, unreadable or holds no usable audio stream.
 Demuxer openDemuxer(const QString &fileName);
 
-// A stream that keeps failing without delivering a frame is given up on
-// after this many failures in a row, rather than spun on.
-constexpr int MaxDecodeErrorsInRow = 1000;
-
 // A decoder opened for the stream; null when there is none or it fails.
 CodecPtr openDecoder(const AVStream *stream);
 

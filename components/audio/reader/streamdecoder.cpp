@@ -42,69 +42,50 @@ bool StreamDecoder::open(const QString &fileName)
     outLayout_ = orderedLayout(demuxer_.stream->codecpar->ch_layout);
     frameBased_ = av_get_bits_per_sample(codec_->codec_id) == 0;
     largestFrame_ = codec_->frame_size;
+    loop_.emplace(demuxer_, *codec_, *packet_);
     return true;
 }
 
 bool StreamDecoder::takeDamage()
 {
-    const bool was = damaged_;
+    const bool fromLoop = loop_ && loop_->takeDamage();
+    const bool was = damaged_ || fromLoop;
     damaged_ = false;
     return was;
 }
 
 bool StreamDecoder::decodeNext(std::vector<float> &out)
 {
-    while (!decodeEnded_ && errorsInRow_ < MaxDecodeErrorsInRow) {
-        const int rc = avcodec_receive_frame(codec_.get(), frame_.get());
-        if (rc == 0) {
+    const auto inSegment = [this] { return loop_->packetsRead() < segmentEnd_; };
+    while (!decodeEnded_) {
+        switch (loop_->next(frame_.get(), inSegment)) {
+        case DecodeLoop::Next::Frame: {
             const bool corrupt = frame_->decode_error_flags || (frame_->flags & AV_FRAME_FLAG_CORRUPT);
             damaged_ = damaged_ || corrupt;
             const bool got = convert(out);
             av_frame_unref(frame_.get());
             if (got) {
-                errorsInRow_ = 0;
+                loop_->frameUsed();
                 return true;
             }
-        } else if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && demuxEnded_)) {
+            break;
+        }
+        case DecodeLoop::Next::Held:
+            segmentDone_ = true;
+            return false;
+        case DecodeLoop::Next::End:
             decodeEnded_ = true;
-        } else if (rc == AVERROR(EAGAIN)) {
-            if (nextPacket_ >= segmentEnd_) {
-                segmentDone_ = true;
-                return false;
-            }
-            feed();
-        } else {
-            damaged_ = true;
-            ++errorsInRow_;
+            break;
         }
     }
-    decodeEnded_ = true;
     return false;
-}
-
-void StreamDecoder::feed()
-{
-    const int rc = demuxer_.readPacket(packet_.get());
-    if (rc < 0) {
-        // A read error other than the end is a source cut short.
-        damaged_ = damaged_ || rc != AVERROR_EOF;
-        demuxEnded_ = true;
-        avcodec_send_packet(codec_.get(), nullptr);
-        return;
-    }
-    ++nextPacket_;
-    if (avcodec_send_packet(codec_.get(), packet_.get()) < 0) {
-        damaged_ = true;
-        ++errorsInRow_;
-    }
-    av_packet_unref(packet_.get());
 }
 
 bool StreamDecoder::startSegment(int64_t first, int64_t end)
 {
     segmentEnd_ = end;
     segmentDone_ = false;
-    if (nextPacket_ >= first)
+    if (loop_->packetsRead() >= first)
         return !decodeEnded_;
     std::deque<PacketPtr> warmUp;
     if (!readUpTo(first, warmUp)) {
@@ -125,11 +106,10 @@ bool StreamDecoder::startSegment(int64_t first, int64_t end)
 bool StreamDecoder::readUpTo(int64_t first, std::deque<PacketPtr> &kept)
 {
     int64_t keptBytes = 0;
-    while (nextPacket_ < first) {
+    while (loop_->packetsRead() < first) {
         PacketPtr p(av_packet_alloc());
-        if (!p || demuxer_.readPacket(p.get()) < 0)
+        if (!p || !loop_->readPacket(p.get()))
             return false;
-        ++nextPacket_;
         keptBytes += p->size;
         kept.push_back(std::move(p));
         while (kept.size() > WarmUpPackets && keptBytes - kept.front()->size >= WarmUpBytes) {

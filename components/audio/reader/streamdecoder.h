@@ -1,4 +1,5 @@
 #pragma once
+#include "components/audio/reader/decodeloop.h"
 #include "components/audio/reader/demuxer.h"
 
 extern "C" {
@@ -10,6 +11,7 @@ extern "C" {
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace components::reader {
@@ -33,7 +35,7 @@ public:
     const AVChannelLayout &outLayout() const { return outLayout_; }
     // Frames a frame-based codec may fall short of the header by; 0 for PCM.
     int64_t frameTolerance() const { return frameBased_ ? largestFrame_.load() : 0; }
-    int64_t packetsRead() const { return nextPacket_; }
+    int64_t packetsRead() const { return loop_ ? loop_->packetsRead() : 0; }
 
     // Appends the next codec frame's samples; false at the end of the stream,
     // when it keeps failing, or at the end of the segment.
@@ -51,7 +53,6 @@ public:
     bool startSegment(int64_t first, int64_t end);
 
 private:
-    void feed();
     bool readUpTo(int64_t first, std::deque<PacketPtr> &kept);
     bool convert(std::vector<float> &out);
     bool prepareConverter();
@@ -64,6 +65,7 @@ private:
     CodecPtr codec_;
     PacketPtr packet_{av_packet_alloc()};
     FramePtr frame_{av_frame_alloc()};
+    std::optional<DecodeLoop> loop_; // once open
     std::unique_ptr<SwrContext, SwrFree> swr_;
     int swrFormat_ = -1;
     int swrRate_ = 0;
@@ -75,10 +77,7 @@ private:
     std::atomic<int64_t> largestFrame_{0};
 
     bool damaged_ = false;
-    int errorsInRow_ = 0;
-    bool demuxEnded_ = false;
     bool decodeEnded_ = false;
-    int64_t nextPacket_ = 0; // the index of the packet the demuxer gives next
     int64_t segmentEnd_ = INT64_MAX;
     bool segmentDone_ = false;
 };
