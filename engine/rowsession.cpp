@@ -1,5 +1,7 @@
 #include "engine/rowsession.h"
 
+#include <QtGlobal>
+
 RowSession::RowSession(components::IAudioFile &reader, components::IAudioFile &writer,
                        components::IAudioInformation &information)
     : reader_(reader), writer_(writer), information_(information)
@@ -36,6 +38,8 @@ void RowSession::reopenSource()
 
 bool RowSession::createOutput(const QString &outputPath)
 {
+    // The writer takes its input format from the open source.
+    Q_ASSERT_X(sourceOpen_ && !outputOpen_, "RowSession::createOutput", "no open source, or an output already");
     outputPath_ = outputPath;
     writer_.CreateFile(outputPath, 0);
     outputOpen_ = writer_.ErrorCode() == 0;

@@ -5,6 +5,8 @@
 #include "components/audio/reader/demuxer.h"
 #include "components/audio/reader/streamdecoder.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -75,6 +77,7 @@ struct AudioReader::Impl {
     bool endsEarly = false; // the header promised more than the packets hold
     bool endChecked = false;
     bool damageReported = false;
+    QThread *readingThread = nullptr; // the one that asks for blocks
 
     ~Impl() { ahead.reset(); } // the threads stop before the decoder goes
 
@@ -223,6 +226,10 @@ SampleBlock AudioReader::read(int frames, bool *damaged)
     *damaged = !isOpen();
     if (!isOpen())
         return {};
+    // The pieces decoded ahead are handed to one consumer without a lock.
+    if (!d_->readingThread)
+        d_->readingThread = QThread::currentThread();
+    Q_ASSERT_X(d_->readingThread == QThread::currentThread(), "AudioReader::read", "a source read from two threads");
     const size_t want = size_t(frames > 0 ? frames : d_->frequency);
     d_->measure();
     const int64_t expected = std::max<int64_t>(d_->length - d_->delivered, 0);
