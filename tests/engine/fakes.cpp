@@ -284,11 +284,10 @@ void RecordingInformation::TagOnStore(const QString &fileName)
 
 void FrontEndStop::fromWorker()
 {
-    std::unique_lock<std::mutex> guard(lock_);
-    if (asked_)
+    if (asked_.exchange(true))
         return;
-    asked_ = true;
-    given_.wait(guard, [this] { return done_; });
+    while (!done_.load())
+        QThread::usleep(200);
 }
 
 bool FrontEndStop::runWorker(QThread &worker, engine::BatchRun &run, engine::IStopFront &front, int timeoutMs)
@@ -299,11 +298,9 @@ bool FrontEndStop::runWorker(QThread &worker, engine::BatchRun &run, engine::ISt
     while (!worker.wait(2)) {
         if (waited.hasExpired(timeoutMs))
             return false;
-        std::lock_guard<std::mutex> guard(lock_);
-        if (asked_ && !done_) {
+        if (asked_.load() && !done_.load()) {
             engine::stopBatch(run, front);
-            done_ = true;
-            given_.notify_all();
+            done_.store(true);
         }
     }
     return true;

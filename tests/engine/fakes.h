@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -105,10 +104,10 @@ public:
     bool runWorker(QThread &worker, engine::BatchRun &run, engine::IStopFront &front, int timeoutMs);
 
 private:
-    std::mutex lock_;
-    std::condition_variable given_;
-    bool asked_ = false;
-    bool done_ = false;
+    // Atomics, not a lock: ThreadSanitizer sees them whatever else the
+    // process does (a QProcess started earlier confuses its view of locks).
+    std::atomic<bool> asked_{false};
+    std::atomic<bool> done_{false};
 };
 
 // What a scripted source delivers.
