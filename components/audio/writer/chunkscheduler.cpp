@@ -146,14 +146,16 @@ void ChunkScheduler::cancel(Queue &queue)
     room_.notify_all();
 }
 
-// Waiting is worth it only while an encoder is at work: a chunk without a
-// task gets one from the writer alone.
-void ChunkScheduler::waitForRoom()
+// Waiting is worth it only while a task is at work or about to be: a chunk
+// without one gets it from the writer alone.
+bool ChunkScheduler::waitForRoom()
 {
     Q_ASSERT(!onWorker());
     std::unique_lock<std::mutex> guard(lock_);
-    room_.wait(guard, [this] { return queued_ <= cap_ || busy_ == 0 || ended_; });
+    const auto goOn = [this] { return queued_ <= cap_ || (busy_ == 0 && tasks_.empty()); };
+    room_.wait(guard, [&] { return goOn() || ended_; });
     ended_ = false;
+    return goOn();
 }
 
 bool ChunkScheduler::ready(Queue &queue)

@@ -60,10 +60,11 @@ public:
     void release(Queue &queue);
     // The pieces kept are to be read again, by another encoder.
     void rewind(Queue &queue);
-    // Returns once the queues hold no more than the cap, no encoder is at
-    // work, or a task has ended since the last call (its result may let
-    // the writer go on).
-    void waitForRoom();
+    // Waits until the queues hold no more than the cap or no task is at work
+    // or waiting to be: true, the writer may go on. False when woken by a
+    // task's end first: its result may free room, or let the writer start a
+    // task.
+    bool waitForRoom();
     // No more input; `last`: the stream ends with it.
     void close(Queue &queue, bool last);
     // Its encoder stops at its next piece.

@@ -89,8 +89,9 @@ bool Mp3ChunkedStream::write(const float *samples, int frames)
         for (Chunk &c : chunks_)
             if (!c.fed && (received_ - c.openStart == PieceFrames || received_ == c.inputEnd))
                 endPiece(c);
-        failed_ = !advanceAll() || !joinReady(false);
-        scheduler_->waitForRoom();
+        do
+            failed_ = !advanceAll() || !joinReady(false);
+        while (!failed_ && !scheduler_->waitForRoom());
     }
     return !failed_;
 }
