@@ -12,4 +12,6 @@ public:
     virtual QThread *create(engine::JobKind kind, const JobContext &context) = 0;
     // Sets the worker's stop request; does not wait.
     virtual void requestStop(QThread *worker) = 0;
+    // The row the worker is on.
+    virtual int currentRow(QThread *worker) = 0;
 };

@@ -19,14 +19,13 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QMimeData>
 #include <QHeaderView>
 #include <QProgressBar>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <utility>
 #include <QTreeWidget>
 
 namespace {
@@ -337,7 +336,7 @@ void Tfm_main::contextMenuEvent(QContextMenuEvent *event)
 
 bool Tfm_main::batchRunning() const
 {
-    return activeWorker_ && !stopRequested_;
+    return run_.running();
 }
 
 void Tfm_main::dragEnterEvent(QDragEnterEvent *event)
@@ -357,7 +356,7 @@ void Tfm_main::dragMoveEvent(QDragMoveEvent *event)
 void Tfm_main::dropEvent(QDropEvent *event)
 {
     const QStringList paths = localPaths(event->mimeData());
-    if (batchRunning() || waitingForWorker_ || paths.isEmpty()) {
+    if (batchRunning() || pendingJob_ || paths.isEmpty()) {
         event->ignore();
         return;
     }
@@ -391,7 +390,7 @@ void Tfm_main::runDroppedJob(engine::JobKind kind, const QStringList &paths)
 {
     if (batchRunning())
         return;
-    runJob(kind, [this, kind, &paths] {
+    runJob(kind, [this, kind, paths] {
         return engine::droppedFiles(kind, paths, [this](const QString &message) { showInformation(*messages_, message); });
     });
 }
@@ -411,7 +410,7 @@ void Tfm_main::ApplicationEvents1Exception()
     close();
     // The program is ending: there is no one left to tell of a failed restart.
     if (again)
-        static_cast<void>(platform::launch(platform::programPath(), platform::ShowNormal));
+        platform::launchInBackground(platform::programPath(), platform::ShowNormal, this, [](bool) {});
 }
 
 void Tfm_main::helpCommand(const QString &section)
@@ -425,10 +424,13 @@ void Tfm_main::webSiteCommand()
     launchOrTell(QStringLiteral("explorer ") + HomePageAddress, platform::ShowNormal);
 }
 
+// The opener's verdict comes later: the window goes on meanwhile.
 void Tfm_main::launchOrTell(const QString &commandLine, int showCode)
 {
-    if (!platform::launch(commandLine, showCode))
-        showWarning(*messages_, platform::launchFailureMessage(commandLine));
+    platform::launchInBackground(commandLine, showCode, this, [this, commandLine](bool started) {
+        if (!started)
+            showWarning(*messages_, platform::launchFailureMessage(commandLine));
+    });
 }
 
 void Tfm_main::Skin1Click(components::ISkinObject &source)
@@ -487,12 +489,15 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
 {
     // A command already waits for the stopped worker; a second one would
     // start its own batch under the first one's feet.
-    if (waitingForWorker_)
+    if (pendingJob_)
         return;
-    const engine::JobKindInfo &info = engine::jobKindInfo(kind);
     // A stopped worker may still be finishing its block: its last changes
-    // belong to the old list, and the new job starts only after it ended.
-    waitForWorkerEnd();
+    // belong to the old list, and the new job starts once its end arrives.
+    if (run_.active()) {
+        pendingJob_ = [this, kind, choose] { runJob(kind, choose); };
+        return;
+    }
+    const engine::JobKindInfo &info = engine::jobKindInfo(kind);
     suilv_main->clear();
     const QStringList files = choose();
     if (files.isEmpty())
@@ -504,13 +509,11 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
         *AudioFileRead, files, kind,
         {[this](const engine::ListRow &row) { addRow(row); },
          [this](const QString &message) { showInformation(*messages_, message); }});
-    CurrentIndex = int(files.size());
     if (rows.empty())
         return;
     suilv_main->clear();
     for (const engine::ListRow &row : rows)
         addRow(row);
-    engine::markJobStarted(kind);
     showOverlays(jobStartOverlays(kind));
     activateWindow();
     // Focus already inside the window stays there: a keyboard user's ring
@@ -523,28 +526,15 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
     launchWorker(kind, paths);
 }
 
-QPointer<QThread> &Tfm_main::workerOf(engine::JobKind kind)
-{
-    switch (kind) {
-    case engine::JobKind::Normalize: return NormalizeThread;
-    case engine::JobKind::ToWav: return ToWavThread;
-    case engine::JobKind::ToMp3:
-    case engine::JobKind::None: break;
-    }
-    return ToMp3Thread;
-}
-
 void Tfm_main::launchWorker(engine::JobKind kind, const QStringList &paths)
 {
     host_ = std::make_unique<WindowJobHost>(*this, paths);
-    stopRequested_ = false;
     // The last batch's summary stays until this one starts.
     suiprb_main->resetFormat();
     QThread *worker = workers_->create(kind, jobContext());
-    workerOf(kind) = worker;
     activeWorker_ = worker;
-    // The worker starts at row 0; a Stop before it got there marks that row.
-    CurrentIndex = 0;
+    run_.start(kind, {[this, worker] { workers_->requestStop(worker); },
+                      [this, worker] { return workers_->currentRow(worker); }});
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, &Tfm_main::onWorkerFinished);
     worker->start();
@@ -560,8 +550,11 @@ JobContext Tfm_main::jobContext() const
 void Tfm_main::onWorkerFinished()
 {
     activeWorker_ = nullptr;
+    run_.end();
     showSummary();
     emit workerEnded();
+    if (const std::function<void()> job = std::exchange(pendingJob_, nullptr))
+        job();
 }
 
 void Tfm_main::showSummary()
@@ -572,23 +565,11 @@ void Tfm_main::showSummary()
     suiprb_main->setFormat(engine::summaryText(engine::summarize(states)));
 }
 
-void Tfm_main::waitForWorkerEnd()
-{
-    if (!activeWorker_)
-        return;
-    const QScopedValueRollback<bool> waiting(waitingForWorker_, true);
-    QEventLoop loop;
-    connect(this, &Tfm_main::workerEnded, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void Tfm_main::Stop()
 {
-    if (!activeWorker_ || stopRequested_)
-        return;
-    stopRequested_ = true;
+    assertWindowThread();
     StopFront front(*this);
-    engine::stopBatch(JobKind, front, jobContext(), [this] { workers_->requestStop(activeWorker_); });
+    engine::stopBatch(run_, front);
 }
 
 void Tfm_main::findBut(const QString &n1, const QString &n2, const QString &n3, const QString &n4)
@@ -609,6 +590,7 @@ void Tfm_main::findBut(const QString &n1, const QString &n2, const QString &n3, 
 
 void Tfm_main::showOverlays(const OverlayState &state)
 {
+    assertWindowThread();
     if (state.names.size() != 4)
         return;
     findBut(state.names[0], state.names[1], state.names[2], state.names[3]);
@@ -634,6 +616,13 @@ void Tfm_main::restoreOverlaysAfterSkinChange()
     }
 }
 
+// Widgets, the overlays and the run state are the window thread's alone;
+// the worker's changes reach them through WindowJobHost.
+void Tfm_main::assertWindowThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "Tfm_main", "a widget touched off the window thread");
+}
+
 void Tfm_main::addRow(const engine::ListRow &row)
 {
     new QTreeWidgetItem(suilv_main,
@@ -642,12 +631,14 @@ void Tfm_main::addRow(const engine::ListRow &row)
 
 void Tfm_main::setRowState(int row, const QString &state)
 {
+    assertWindowThread();
     if (QTreeWidgetItem *item = suilv_main->topLevelItem(row))
         item->setText(StateColumn, state);
 }
 
 void Tfm_main::setRowFailed(int row, const QString &reason)
 {
+    assertWindowThread();
     QTreeWidgetItem *item = suilv_main->topLevelItem(row);
     if (!item)
         return;
@@ -665,12 +656,14 @@ void Tfm_main::setRowNote(QTreeWidgetItem *item, int column, const QString &note
 
 void Tfm_main::setProgress(int percent)
 {
+    assertWindowThread();
     suiprb_main->setFormat(QStringLiteral("%p%"));
     suiprb_main->setValue(percent);
 }
 
 void Tfm_main::setAnalysisProgress(int percent)
 {
+    assertWindowThread();
     suiprb_main->setFormat(QStringLiteral("Analysing %p%"));
     suiprb_main->setValue(percent);
 }
@@ -678,6 +671,7 @@ void Tfm_main::setAnalysisProgress(int percent)
 // The figures stay at hand on the row's state without a column of their own.
 void Tfm_main::setRowLoudness(int row, const QString &summary)
 {
+    assertWindowThread();
     if (QTreeWidgetItem *item = suilv_main->topLevelItem(row))
         setRowNote(item, StateColumn, summary);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/jobworkers.h"
+#include "engine/batchrun.h"
 #include "engine/filelist.h"
 #include "engine/overlays.h"
 #include "platform/filechooser.h"
@@ -119,10 +120,9 @@ private:
     void showSummary();
     void launchWorker(engine::JobKind kind, const QStringList &paths);
     void addRow(const engine::ListRow &row);
-    void waitForWorkerEnd();
+    void assertWindowThread() const;
     JobContext jobContext() const;
     void onWorkerFinished();
-    QPointer<QThread> &workerOf(engine::JobKind kind);
     void openModal(QDialog *dialog);
     QPoint belowObject(components::ISkinObject &object) const;
 
@@ -140,11 +140,12 @@ private:
     // Overlay references, replaced by every findBut.
     std::shared_ptr<components::ISkinObject> NormalizeOverlay, ToWavOverlay, ToMp3Overlay, StopOverlay;
 
-    QPointer<QThread> NormalizeThread, ToWavThread, ToMp3Thread;
+    engine::BatchRun run_;
     QPointer<QThread> activeWorker_; // until its end has reached the window thread
     std::unique_ptr<WindowJobHost> host_;
-    bool stopRequested_ = false;
-    bool waitingForWorker_ = false; // a job command waits for the stopped worker
+    // A job command given while the stopped worker finishes its block; it
+    // runs when that worker's end reaches the window thread.
+    std::function<void()> pendingJob_;
 
     QStringList dropped_; // the files the drop menu is open for
 

@@ -15,6 +15,7 @@ public:
         return engine::createWorker(kind, context).release();
     }
     void requestStop(QThread *worker) override { static_cast<JobWorker *>(worker)->requestStop(); }
+    int currentRow(QThread *worker) override { return static_cast<JobWorker *>(worker)->currentRow(); }
 };
 
 } // namespace
@@ -22,10 +23,10 @@ public:
 MainParts realMainParts()
 {
     MainParts parts;
-    parts.audioFileRead = components::createAudioFile();
-    parts.audioFileWrite = components::createAudioFile();
-    parts.audioTransform = components::createAudioTransform();
     parts.audioInformation = components::createAudioInformation();
+    parts.audioFileRead = components::createAudioFile();
+    parts.audioFileWrite = components::createAudioFile(parts.audioInformation.get());
+    parts.audioTransform = components::createAudioTransform();
     parts.loudnessMeter = components::createLoudnessMeter();
     parts.skin = components::createSkinEngine();
     parts.messages = std::make_unique<QtMessageBoxes>();

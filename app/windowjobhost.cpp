@@ -20,6 +20,11 @@ QString WindowJobHost::rowSourcePath(int row)
     return row >= 0 && row < sourcePaths_.size() ? sourcePaths_[row] : QString();
 }
 
+// The window's messages say which file they concern themselves.
+void WindowJobHost::beginRow(int)
+{
+}
+
 void WindowJobHost::setRowState(int row, const QString &state)
 {
     post([this, row, state] {
@@ -91,6 +96,9 @@ void WindowJobHost::detach()
 
 void WindowJobHost::post(std::function<void()> change)
 {
+    // Queued changes come from the worker; the window makes its own directly,
+    // and one queued from its own thread could overtake them.
+    Q_ASSERT_X(QThread::currentThread() != thread(), "WindowJobHost::post", "called on the window thread");
     if (detached_)
         return;
     QMetaObject::invokeMethod(this, [this, change = std::move(change)] {
@@ -104,6 +112,7 @@ void WindowJobHost::callAndWait(const std::function<void()> &call)
     if (detached_)
         return;
     const auto guarded = [this, &call] {
+        Q_ASSERT_X(QThread::currentThread() == thread(), "WindowJobHost::callAndWait", "a box off the window thread");
         if (!detached_)
             call();
     };

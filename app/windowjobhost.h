@@ -19,6 +19,7 @@ public:
 
     int rowCount() override;
     QString rowSourcePath(int row) override;
+    void beginRow(int row) override;
     void setRowState(int row, const QString &state) override;
     void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;

@@ -1,11 +1,9 @@
 #include "batch/batchhost.h"
 
-#include "engine/globals.h"
 #include "platform/console.h"
 #include "platform/launch.h"
 
 #include <QTextStream>
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -34,6 +32,12 @@ QString BatchHost::rowSourcePath(int row)
 {
     QMutexLocker guard(&lock_);
     return rows_.at(size_t(row)).fullPath;
+}
+
+void BatchHost::beginRow(int row)
+{
+    QMutexLocker guard(&lock_);
+    row_ = row;
 }
 
 void BatchHost::setRowState(int row, const QString &state)
@@ -106,8 +110,7 @@ void BatchHost::showProgress(int percent, const QString &label)
     if (tenth == lastTenth_)
         return;
     lastTenth_ = tenth;
-    const int row = std::clamp(CurrentIndex.load(), 0, int(rows_.size()) - 1);
-    printLine(stdout, QStringLiteral("%1: %2%3%").arg(rows_.at(size_t(row)).fileName, label).arg(percent));
+    printLine(stdout, QStringLiteral("%1: %2%3%").arg(rows_.at(size_t(row_)).fileName, label).arg(percent));
 }
 
 void BatchHost::resetOverlays(const QStringList &, const std::vector<OverlayCall> &)
@@ -124,9 +127,8 @@ void BatchHost::showMessage(const QString &text, const QString &title)
 
 void BatchHost::noteForCurrentRow(const QString &message)
 {
-    const int row = CurrentIndex.load();
-    if (row >= 0 && row < int(records_.size()))
-        records_[size_t(row)].reason = message;
+    if (row_ < int(records_.size()))
+        records_[size_t(row_)].reason = message;
 }
 
 bool BatchHost::askYesNo(const QString &text, const QString &title)
@@ -208,7 +210,6 @@ void BatchHost::printLine(std::FILE *stream, const QString &line)
 // Caller holds lock_.
 void BatchHost::drawBar(int percent, const QString &label)
 {
-    const int row = std::clamp(CurrentIndex.load(), 0, int(rows_.size()) - 1);
     const int filled = percent * BarWidth / 100;
     QString left = QStringLiteral("--:--");
     if (percent > 0) {
@@ -216,7 +217,7 @@ void BatchHost::drawBar(int percent, const QString &label)
         left = clockText(elapsed * (100 - percent) / percent / 1000);
     }
     const QString bar = QStringLiteral("\r\033[K%1 [%2%3] %4%5% %6 left")
-                            .arg(rows_.empty() ? QString() : rows_.at(size_t(row)).fileName,
+                            .arg(rows_.empty() ? QString() : rows_.at(size_t(row_)).fileName,
                                  QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-')), label)
                             .arg(percent, 3)
                             .arg(left);

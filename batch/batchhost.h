@@ -19,6 +19,7 @@ public:
 
     int rowCount() override;
     QString rowSourcePath(int row) override;
+    void beginRow(int row) override;
     void setRowState(int row, const QString &state) override;
     void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
@@ -54,7 +55,7 @@ private:
 
     void printLine(std::FILE *stream, const QString &line);
     void showProgress(int percent, const QString &label);
-    // Caller holds lock_. The row the worker is on, for its messages.
+    // Caller holds lock_. Keeps a message as the reason of the worker's row.
     void noteForCurrentRow(const QString &message);
     void drawBar(int percent, const QString &label);
     bool readAnswer();
@@ -67,6 +68,7 @@ private:
     bool barShown_ = false;
     int lastTenth_ = -1;
     bool analysing_ = false;
+    int row_ = 0; // the worker's, from beginRow
     QElapsedTimer fileTimer_;
     std::atomic<bool> questionsEnded_{false};
 };

@@ -49,10 +49,10 @@ std::optional<settings::LoudnessChoice> loudnessOverride(const BatchOptions &opt
 }
 
 struct Components {
-    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
-    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
-    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
+    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
+    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile(information.get());
+    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
 };
 
@@ -90,16 +90,17 @@ std::vector<BatchHost::Outcome> runRows(const BatchOptions &options, Components 
                              parts.information.get(),
                              parts.meter.get(),
                              loudnessOverride(options)};
-    engine::markJobStarted(options.jobKind);
     std::unique_ptr<JobWorker> worker = engine::createWorker(options.jobKind, context);
+    engine::BatchRun run;
+    run.start(options.jobKind, {[&] { worker->requestStop(); }, [&] { return worker->currentRow(); }});
     QObject::connect(worker.get(), &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
 
     StopFront stopFront(host);
     QTimer interruptPoll;
     QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
-        if (!interrupted.exchange(false) || !worker->isRunning() || worker->stopRequested())
+        if (!interrupted.exchange(false) || !worker->isRunning() || !run.running())
             return;
-        engine::stopBatch(options.jobKind, stopFront, context, [&] { worker->requestStop(); });
+        engine::stopBatch(run, stopFront);
         host.endQuestions();
     });
     interruptPoll.start(50);
@@ -108,6 +109,7 @@ std::vector<BatchHost::Outcome> runRows(const BatchOptions &options, Components 
     worker->start();
     QCoreApplication::exec();
     worker->wait();
+    run.end();
     *stopped = worker->stopRequested();
     return host.outcomes();
 }

@@ -5,6 +5,7 @@
 #include "components/audio/factory.h"
 #include "engine/frontend.h"
 #include "engine/globals.h"
+#include "engine/jobworker.h"
 #include "engine/threadmp3towav.h"
 #include "settings/inifile.h"
 
@@ -27,6 +28,7 @@ public:
     explicit QuietHost(QString source) : source_(std::move(source)) {}
     int rowCount() override { return 1; }
     QString rowSourcePath(int) override { return source_; }
+    void beginRow(int) override {}
     void setRowState(int, const QString &) override {}
     void setRowFailed(int, const QString &) override {}
     void setProgress(int percent) override
@@ -51,7 +53,7 @@ private:
     QString source_;
 };
 
-// Stop's changes go nowhere: only the closing of the files is timed.
+// Stop's changes go nowhere: only Stop itself and the worker's end are timed.
 class QuietStopFront : public engine::IStopFront {
 public:
     void showOverlays(const OverlayState &) override {}
@@ -61,10 +63,10 @@ public:
 };
 
 struct Parts {
-    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
-    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
-    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
+    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
+    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile(information.get());
+    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
 };
 
@@ -76,6 +78,15 @@ void useSettings(const QString &outDir)
     file.write(settings::key::WavDir, outDir);
     file.write(settings::key::WavFade, false);
     file.write(settings::key::WavFormat, QStringLiteral("CD quality"));
+    file.write(settings::key::Mp3Dir, outDir);
+    file.write(settings::key::Mp3Fade, false);
+}
+
+// A WAV source goes to MP3, any other to WAV.
+engine::JobKind jobFor(const QString &source)
+{
+    return source.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive) ? engine::JobKind::ToMp3
+                                                                         : engine::JobKind::ToWav;
 }
 
 QString outputOf(const QString &source, const QString &outDir)
@@ -149,15 +160,21 @@ int overhead(const QString &source, const QString &outDir, int runs)
     return 0;
 }
 
-// Stop once a third is done; the latency in blocks of work.
+// Stop once a third is done (a WAV source to MP3, any other to WAV):
+// Stop's own time on its thread, and the worker's latency in blocks of work.
 int stopLatency(const QString &source, const QString &outDir)
 {
+    const engine::JobKind kind = jobFor(source);
     QFile::remove(outputOf(source, outDir));
+    QFile::remove(outDir + QLatin1Char('/') + QFileInfo(source).completeBaseName() + QStringLiteral(".mp3"));
     Parts parts;
     QuietHost host(source);
     const JobContext context{&host, parts.reader.get(), parts.writer.get(), parts.transform.get(),
                              parts.information.get(), parts.meter.get(), std::nullopt};
-    TThreadMp3toWav worker(context);
+    const std::unique_ptr<JobWorker> job = engine::createWorker(kind, context);
+    JobWorker &worker = *job;
+    engine::BatchRun run;
+    run.start(kind, {[&] { worker.requestStop(); }, [&] { return worker.currentRow(); }});
     host.clock.start();
     worker.start();
     while (host.progress.load() < 30)
@@ -165,18 +182,17 @@ int stopLatency(const QString &source, const QString &outDir)
     const qint64 stopAt = host.clock.nsecsElapsed();
     const int blocks = host.calls.load() - 1; // the first call is the 0 before any block
     QuietStopFront front;
-    engine::stopBatch(engine::JobKind::ToWav, front, context, [&] { worker.requestStop(); }); // finishes the partial output
-    const qint64 closed = host.clock.nsecsElapsed();
+    engine::stopBatch(run, front);
+    const qint64 returned = host.clock.nsecsElapsed();
     worker.wait();
+    run.end();
     const double blockMs = double(stopAt) / 1e6 / blocks;
     const double endMs = double(host.ended.load() - stopAt) / 1e6;
-    const double closeMs = double(closed - stopAt) / 1e6;
-    // Stop's closing finishes the partial output (the writer syncs it to disk);
-    // the block call under way waits for it, then fails, and the worker ends.
-    const double ownMs = std::max(0.0, endMs - closeMs);
-    std::printf("stop latency: worker ended %.1f ms after the stop; Stop's closing of both files %.1f ms;"
-                " the worker's own part %.2f ms = %.2f blocks (one block %.1f ms)\n",
-                endMs, closeMs, ownMs, ownMs / blockMs, blockMs);
+    // The worker finishes the block under way, then closes the partial
+    // output itself (the writer syncs it to disk) and ends.
+    std::printf("stop latency: Stop returned after %.2f ms; worker ended %.1f ms after the stop = %.2f blocks"
+                " (one block %.1f ms)\n",
+                double(returned - stopAt) / 1e6, endMs, endMs / blockMs, blockMs);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/blockpipeline.h"
 
+#include "engine/rowsession.h"
+
 #include "platform/muldiv.h"
 
 #include <algorithm>
@@ -27,8 +29,9 @@ bool beyondTailThreshold(std::int64_t blockSize, std::int32_t readPosition, std:
 
 } // namespace
 
-BlockPipeline::BlockPipeline(const JobContext &context, const JobSettings &settings, Hooks hooks)
-    : context_(context), settings_(settings), hooks_(std::move(hooks))
+BlockPipeline::BlockPipeline(const JobContext &context, const JobSettings &settings, RowSession &files,
+                             Hooks hooks)
+    : context_(context), settings_(settings), files_(files), hooks_(std::move(hooks))
 {
 }
 
@@ -96,7 +99,8 @@ PipelineEnd BlockPipeline::run(bool wmaSource)
         progress(int(std::int64_t(readPosition) * 100 / length));
         if (elements == 0) {
             progress(100);
-            closeBoth();
+            // Whether it was stored, the job loop's own store() of the row learns.
+            files_.store();
             break;
         }
     }
@@ -117,7 +121,11 @@ bool BlockPipeline::carryOn(bool failed, const char *question)
 {
     if (!failed || hooks_.stopRequested())
         return true;
-    return context_.host->askYesNo(QString::fromLatin1(question), QStringLiteral("ERROR!"));
+    const QString text = QString::fromLatin1(question);
+    if (context_.host->askYesNo(text, QStringLiteral("ERROR!")))
+        return true;
+    declined_ = text;
+    return false;
 }
 
 // A stopped file's bar belongs to Stop, which has zeroed it.
@@ -125,11 +133,4 @@ void BlockPipeline::progress(int percent)
 {
     if (!hooks_.stopRequested())
         context_.host->setProgress(percent);
-}
-
-void BlockPipeline::closeBoth()
-{
-    context_.reader->CloseFile();
-    context_.writer->CloseFile();
-    outputLost_ = context_.writer->ErrorCode() != 0;
 }

@@ -2,6 +2,8 @@
 #include "engine/jobcontext.h"
 #include "engine/jobsettings.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +19,8 @@ enum class PipelineEnd {
 // block first, then two-second blocks, the rest of the file as one last block
 // once about the fade-out length is left; normalises and fades each block
 // where asked and reports the progress.
+class RowSession;
+
 class BlockPipeline {
 public:
     struct Hooks {
@@ -24,7 +28,8 @@ public:
         std::function<bool()> normalizeThisBlock; // asked anew for every block
     };
 
-    BlockPipeline(const JobContext &context, const JobSettings &settings, Hooks hooks);
+    // The empty block that ends a source ends the row's files: files.store().
+    BlockPipeline(const JobContext &context, const JobSettings &settings, RowSession &files, Hooks hooks);
 
     // wmaSource: the source counts as WMA; its frames per second are then the
     // reader's OutFrequency instead of Length over Duration.
@@ -32,8 +37,8 @@ public:
     // Loudness mode: a block that is normalised gets this one gain instead
     // of being raised to its own peak level.
     void useConstantGain(double decibels) { constantGain_ = decibels; }
-    // The writer could not finish the output when the pipeline closed it.
-    bool outputLost() const { return outputLost_; }
+    // The question answered No when the run was Declined.
+    const QString &declinedQuestion() const { return declined_; }
 
     // The size of the next block (the arithmetic, exposed for its own tests).
     static std::int64_t nextBlockSize(std::int64_t blockSize, std::int32_t readPosition,
@@ -49,11 +54,11 @@ private:
     bool carryOn(bool failed, const char *question);
     void normalize(components::SampleBlock &block);
     void progress(int percent);
-    void closeBoth();
 
     JobContext context_;
     JobSettings settings_;
+    RowSession &files_;
     Hooks hooks_;
-    bool outputLost_ = false;
+    QString declined_;
     std::optional<double> constantGain_;
 };

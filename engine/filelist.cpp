@@ -16,11 +16,6 @@ constexpr int Decimals = 2;
 
 } // namespace
 
-FileSizeError::FileSizeError(const QString &path)
-    : std::runtime_error(("Cannot open file " + path).toStdString())
-{
-}
-
 QString sizeText(qint64 bytes)
 {
     const double megabytes = double(bytes) / 1024 / 1024;
@@ -58,7 +53,7 @@ std::optional<ListRow> examineFile(components::IAudioFile &reader, const QString
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileSizeError(path);
+        return std::nullopt;
     const qint64 bytes = file.size();
     file.close();
 

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 // The batch list as the launch commands make it, shared by the window and the
@@ -29,12 +28,6 @@ inline const QString StateFinish = QStringLiteral("finish");
 inline const QString StateFailed = QStringLiteral("failed");
 inline const QString StateStopped = QStringLiteral("stopped");
 
-// The chosen file itself could not be opened to take its size.
-class FileSizeError : public std::runtime_error {
-public:
-    explicit FileSizeError(const QString &path);
-};
-
 // Size in MB with two decimals and at most five significant digits, then "MB".
 QString sizeText(qint64 bytes);
 QString sampleRateText(int frequency);
@@ -44,8 +37,8 @@ QString channelText(int channels);
 QString invalidFileMessage(JobKind kind, const QString &path);
 
 // Tests one chosen file with the reader (OpenFile, ErrorCode, Frequency,
-// Channels, CloseFile). Empty when the reader refuses it; the caller shows
-// invalidFileMessage(). Throws FileSizeError when the file cannot be opened.
+// Channels, CloseFile). Empty when the reader refuses it, or when the file
+// cannot even be opened to take its size; the caller shows invalidFileMessage().
 std::optional<ListRow> examineFile(components::IAudioFile &reader, const QString &path);
 
 // By caption, locale-aware, ascending; equal captions keep their order.

@@ -1,6 +1,5 @@
 #include "engine/frontend.h"
 
-#include "engine/globals.h"
 #include "engine/jobworker.h"
 #include "engine/threadmp3normalize.h"
 #include "engine/threadmp3towav.h"
@@ -19,11 +18,7 @@ std::vector<ListRow> examineChosenFiles(components::IAudioFile &reader, const QS
 {
     std::vector<ListRow> rows;
     for (const QString &path : files) {
-        std::optional<ListRow> row;
-        try {
-            row = examineFile(reader, path);
-        } catch (const FileSizeError &) {
-        }
+        const std::optional<ListRow> row = examineFile(reader, path);
         if (row) {
             rows.push_back(*row);
             report.listed(*row);
@@ -68,12 +63,6 @@ QStringList droppedFiles(JobKind kind, const QStringList &paths, const std::func
     return files;
 }
 
-void markJobStarted(JobKind kind)
-{
-    jobKindInfo(kind).running->store(true);
-    ::JobKind = kind;
-}
-
 std::unique_ptr<JobWorker> createWorker(JobKind kind, const JobContext &context)
 {
     switch (kind) {
@@ -85,15 +74,14 @@ std::unique_ptr<JobWorker> createWorker(JobKind kind, const JobContext &context)
     return std::make_unique<TThreadWavtoMp3>(context);
 }
 
-void stopBatch(JobKind kind, IStopFront &front, const JobContext &context,
-               const std::function<void()> &requestWorkerStop)
+void stopBatch(BatchRun &run, IStopFront &front)
 {
+    if (!run.running())
+        return;
+    const JobKind kind = run.kind();
     front.showOverlays(jobEndOverlays(kind));
-    requestWorkerStop();
-    IsConverting = false;
-    front.markRowStopped(CurrentIndex);
-    context.reader->CloseFile();
-    context.writer->CloseFile();
+    run.requestStop();
+    front.markRowStopped(run.currentRow());
     front.setProgress(0);
     const QString directory = settings::TIniFile().read(jobKindInfo(kind).keys->dir);
     front.launch(QStringLiteral("explorer ") + directory, platform::ShowMaximized);

@@ -2,6 +2,7 @@
 // What the window and the batch tool do alike around a batch: list the chosen
 // files, start the worker and stop it.
 #include "components/audio/iaudiofile.h"
+#include "engine/batchrun.h"
 #include "engine/filelist.h"
 #include "engine/jobcontext.h"
 #include "engine/jobkind.h"
@@ -33,9 +34,6 @@ std::vector<ListRow> examineChosenFiles(components::IAudioFile &reader, const QS
 // message. The result then goes through examineChosenFiles like a choice.
 QStringList droppedFiles(JobKind kind, const QStringList &paths, const std::function<void(const QString &)> &invalid);
 
-// Records the kind and its running flag before the worker starts.
-void markJobStarted(JobKind kind);
-
 // The worker of a job, not yet started.
 std::unique_ptr<JobWorker> createWorker(JobKind kind, const JobContext &context);
 
@@ -52,9 +50,10 @@ public:
 };
 
 // The Stop command: the idle overlays, the worker's stop request, the current
-// row "stopped", both audio files closed (the output stays a valid, shorter
-// file), the bar emptied and the job's output folder opened.
-void stopBatch(JobKind kind, IStopFront &front, const JobContext &context,
-               const std::function<void()> &requestWorkerStop);
+// row "stopped", the bar emptied and the job's output folder opened. The
+// worker closes the row's files itself at its next block (the output stays a
+// valid, shorter file), so Stop never waits for a block call, an encoder or
+// a disk. Does nothing when no batch runs or Stop was asked before.
+void stopBatch(BatchRun &run, IStopFront &front);
 
 } // namespace engine

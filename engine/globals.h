@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstdint>
 
-// Process-wide values shared by the window thread and the one running worker.
-// Atomic, since both read and write them without a lock.
+// Process-wide views of the running batch, read without a lock by the
+// window's close and skin commands. Each has one writer: the front end's
+// engine::BatchRun, on its thread, writes the first three kinds; the
+// worker writes CurrentIndex.
 
-// A conversion worker is running.
+// A conversion worker is running and was not asked to stop.
 inline std::atomic<bool> IsConverting{false};
-// Index of the list row being converted (the launch commands also count with it).
+// Index of the list row being converted.
 inline std::atomic<std::int32_t> CurrentIndex{0};
 
 // Kind of the last started job.

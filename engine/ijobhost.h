@@ -18,8 +18,11 @@ public:
     // The batch list: rows taken at launch, their source paths and state words.
     virtual int rowCount() = 0;
     virtual QString rowSourcePath(int row) = 0;
+    // The worker starts on this row: the messages and questions that follow,
+    // up to the next beginRow, concern it.
+    virtual void beginRow(int row) = 0;
     virtual void setRowState(int row, const QString &state) = 0;
-    // The row reads "failed"; the reason is the message shown for it.
+    // The row reads "failed"; the reason is the message that explained it.
     virtual void setRowFailed(int row, const QString &reason) = 0;
     // Progress of the current file, 0 to 100.
     virtual void setProgress(int percent) = 0;

@@ -5,6 +5,7 @@
 #include "engine/globals.h"
 #include "engine/loudnessgain.h"
 #include "engine/overlays.h"
+#include "engine/rowsession.h"
 #include "platform/files.h"
 #include "platform/launch.h"
 #include "platform/paths.h"
@@ -15,8 +16,18 @@
 
 namespace {
 
-// How a row ended; anything but Next also ends the batch.
-enum class RowEnd { Next, Stopped, SourceMoved, Unsupported };
+// How a row ended. The last three also end the batch.
+enum class RowEnd { Finished, Failed, Skipped, Stopped, SourceMoved, Unsupported };
+
+struct RowOutcome {
+    RowEnd end;
+    QString reason; // of a failed row: the message that explained it
+};
+
+bool endsBatch(RowEnd end)
+{
+    return end == RowEnd::Stopped || end == RowEnd::SourceMoved || end == RowEnd::Unsupported;
+}
 
 // Writing the output would truncate the source while it is read.
 bool sameFile(const QString &source, const QString &output)
@@ -33,91 +44,46 @@ bool isWmaSource(const QString &sourcePath)
 
 } // namespace
 
-// Passes everything on to the host and keeps the last message shown or
-// question asked, which is a failed row's reason.
-class JobWorker::MessageMemo : public IJobHost {
-public:
-    explicit MessageMemo(IJobHost &host) : host_(host) {}
-
-    // The reason of a row that failed now; a new row starts with none.
-    QString lastMessage() const { return last_; }
-    void forget() { last_.clear(); }
-
-    int rowCount() override { return host_.rowCount(); }
-    QString rowSourcePath(int row) override { return host_.rowSourcePath(row); }
-    void setRowState(int row, const QString &state) override { host_.setRowState(row, state); }
-    void setRowFailed(int row, const QString &reason) override { host_.setRowFailed(row, reason); }
-    void setProgress(int percent) override { host_.setProgress(percent); }
-    void setAnalysisProgress(int percent) override { host_.setAnalysisProgress(percent); }
-    void reportLoudness(int row, const LoudnessReport &report) override { host_.reportLoudness(row, report); }
-    void resetOverlays(const QStringList &names, const std::vector<OverlayCall> &calls) override
-    {
-        host_.resetOverlays(names, calls);
-    }
-    void showMessage(const QString &text, const QString &title) override
-    {
-        last_ = text;
-        host_.showMessage(text, title);
-    }
-    bool askYesNo(const QString &text, const QString &title) override
-    {
-        last_ = text;
-        return host_.askYesNo(text, title);
-    }
-    void launch(const QString &commandLine, int showCode) override { host_.launch(commandLine, showCode); }
-
-private:
-    IJobHost &host_;
-    QString last_; // worker thread only
-};
-
 // One batch: the settings object, the job settings and the row loop.
 class JobWorker::Batch {
 public:
-    explicit Batch(JobWorker &worker) : w_(worker), host_(*worker.context_.host), memo_(*worker.memo_) {}
+    explicit Batch(JobWorker &worker) : w_(worker), host_(*worker.context_.host) {}
 
     void run();
 
 private:
     void loadSettings();
     RowEnd rowLoop();
-    RowEnd convertRow(int row);
-    RowEnd convertFile(int row, const QString &source, const QString &outputPath);
-    std::optional<RowEnd> refuseOutput(int row, const QString &source, const QString &outputPath);
-    RowEnd moveAudio(int row, const QString &source, const QString &outputPath);
+    void setCurrentRow(int row);
+    RowOutcome convertRow(int row);
+    RowOutcome convertFile(int row, RowSession &files, const QString &source, const QString &outputPath);
+    std::optional<RowOutcome> refuseOutput(RowSession &files, const QString &source, const QString &outputPath);
+    RowOutcome moveAudio(int row, RowSession &files, const QString &source, const QString &outputPath);
     settings::LoudnessChoice loudnessChoice() const;
-    std::optional<engine::LoudnessGain> measureLoudness(int row, const QString &source,
+    std::optional<engine::LoudnessGain> measureLoudness(int row, RowSession &files,
                                                         const settings::LoudnessChoice &choice);
-    RowEnd finishFile(int row, const QString &outputPath, PipelineEnd end, bool stored);
+    RowOutcome finishFile(RowSession &files, const QString &outputPath, PipelineEnd end, const QString &declined);
+    RowOutcome endOfFile(const QString &outputPath, bool stored);
     QString outputDirectory(bool createAlways);
+    void endRow(int row, const RowOutcome &outcome);
     void endBatch();
-    // False when the writer could not finish and store the output.
-    bool closeBoth();
-    // A failed row's output: over an earlier file it is dropped, so that file
-    // stays as it was; else it stays, showing how far it got.
-    void endFailedOutput();
-    // Row states stay Stop's once it was requested.
-    void setRowState(int row, const QString &state);
-    // "failed", with the message shown for the row as its reason.
-    void failRow(int row, const QString &reason);
     void failAfterThrow(const QString &what);
+    bool stopped() const { return w_.stopRequested(); }
 
     JobWorker &w_;
     IJobHost &host_;
-    MessageMemo &memo_;
     const engine::JobKindInfo &t_ = w_.info_;
     components::IAudioFile &reader_ = *w_.context_.reader;
     components::IAudioFile &writer_ = *w_.context_.writer;
     settings::TIniFile ini_;
     JobSettings settings_;
     int rows_ = 0;
-    RowEnd end_ = RowEnd::Next;
-    bool replacesFile_ = false; // the current output's name holds an earlier file
+    RowEnd end_ = RowEnd::Finished;
 };
 
 void JobWorker::Batch::run()
 {
-    IsConverting.store(true);
+    Q_ASSERT_X(QThread::currentThread() == &w_, "JobWorker", "the batch runs on the worker's own thread");
     try {
         loadSettings();
         end_ = rowLoop();
@@ -129,15 +95,13 @@ void JobWorker::Batch::run()
     endBatch();
 }
 
-// A component that fails by throwing ends the batch like any other end.
+// A component that fails by throwing ends the batch like any other end; the
+// row's session has abandoned its files on the way out.
 void JobWorker::Batch::failAfterThrow(const QString &what)
 {
-    if (CurrentIndex.load() < rows_)
-        failRow(CurrentIndex.load(), QStringLiteral("An audio component failed: ") + what);
-    try {
-        endFailedOutput();
-    } catch (...) {
-    }
+    const int row = w_.currentRow();
+    if (row < rows_)
+        endRow(row, {RowEnd::Failed, QStringLiteral("An audio component failed: ") + what});
 }
 
 void JobWorker::Batch::loadSettings()
@@ -150,133 +114,132 @@ void JobWorker::Batch::loadSettings()
     w_.loadJobSettings(ini_);
 }
 
-// Next when every row was worked on.
+// Finished when every row was worked on.
 RowEnd JobWorker::Batch::rowLoop()
 {
     rows_ = host_.rowCount();
-    for (CurrentIndex.store(0); CurrentIndex.load() < rows_; ++CurrentIndex) {
-        if (w_.stopRequested())
+    for (int row = 0; row < rows_; ++row) {
+        setCurrentRow(row);
+        if (stopped())
             return RowEnd::Stopped;
-        const RowEnd end = convertRow(CurrentIndex.load());
-        if (end != RowEnd::Next)
-            return end;
+        host_.beginRow(row);
+        const RowOutcome outcome = convertRow(row);
+        endRow(row, outcome);
+        if (endsBatch(outcome.end))
+            return outcome.end;
     }
-    return RowEnd::Next;
+    setCurrentRow(rows_);
+    return RowEnd::Finished;
 }
 
-RowEnd JobWorker::Batch::convertRow(int row)
+// The worker is the only writer of both.
+void JobWorker::Batch::setCurrentRow(int row)
 {
-    memo_.forget();
+    w_.row_.store(row);
+    CurrentIndex.store(row);
+}
+
+// Row states stay Stop's once it was requested.
+void JobWorker::Batch::endRow(int row, const RowOutcome &outcome)
+{
+    if (stopped())
+        return;
+    if (outcome.end == RowEnd::Finished)
+        host_.setRowState(row, engine::StateFinish);
+    else if (outcome.end == RowEnd::Failed || outcome.end == RowEnd::Unsupported)
+        host_.setRowFailed(row, outcome.reason);
+}
+
+RowOutcome JobWorker::Batch::convertRow(int row)
+{
     const QString source = host_.rowSourcePath(row);
     QString directory;
     if (t_.directoryBeforeSourceTest)
         directory = outputDirectory(false);
     if (!platform::fileExists(source)) {
-        if (w_.stopRequested())
-            return RowEnd::Stopped;
+        if (stopped())
+            return {RowEnd::Stopped, {}};
         host_.showMessage(platform::fileNameOf(source) + QStringLiteral(" has been moved"), QStringLiteral("Velmora"));
-        return RowEnd::SourceMoved;
+        return {RowEnd::SourceMoved, {}};
     }
     w_.context_.information->ReadTags(source);
-    reader_.OpenFile(source, 0, 1);
-    reader_.ConfigureReader(0, 3);
-    if (reader_.ErrorCode() != 0) {
-        reader_.CloseFile();
-        if (w_.stopRequested())
-            return RowEnd::Stopped;
-        host_.showMessage(QStringLiteral("Failed to open file ") + source, QStringLiteral("ERROR!"));
-        failRow(row, memo_.lastMessage());
-        return RowEnd::Next;
+    RowSession files(reader_, writer_, *w_.context_.information);
+    if (!files.openSource(source)) {
+        if (stopped())
+            return {RowEnd::Stopped, {}};
+        return {RowEnd::Failed, w_.showFailure(QStringLiteral("Failed to open file ") + source, QStringLiteral("ERROR!"))};
     }
     w_.formatStep(ini_);
     if (!t_.directoryBeforeSourceTest)
         directory = outputDirectory(true);
-    const QString outputPath = engine::outputPath(t_.kind, directory, source);
-    return convertFile(row, source, outputPath);
+    return convertFile(row, files, source, engine::outputPath(t_.kind, directory, source));
 }
 
-// Empty when the output may be written; else how the row ends (reader closed).
-std::optional<RowEnd> JobWorker::Batch::refuseOutput(int row, const QString &source, const QString &outputPath)
+// Empty when the output may be written; else how the row ends.
+std::optional<RowOutcome> JobWorker::Batch::refuseOutput(RowSession &files, const QString &source,
+                                                         const QString &outputPath)
 {
-    if (sameFile(source, outputPath)) {
-        w_.reportCreateFailure(outputPath);
-        reader_.CloseFile();
-        failRow(row, memo_.lastMessage());
-        return RowEnd::Next;
-    }
+    if (sameFile(source, outputPath))
+        return RowOutcome{RowEnd::Failed, w_.reportCreateFailure(outputPath)};
     if (platform::fileExists(outputPath)) {
-        if (w_.stopRequested()) {
-            reader_.CloseFile();
-            return RowEnd::Stopped;
-        }
-        if (!host_.askYesNo(outputPath + QStringLiteral(" is already exist.Overwrite?"), QStringLiteral("ERROR"))) {
-            reader_.CloseFile();
-            return RowEnd::Next;
-        }
-        replacesFile_ = true;
+        if (stopped())
+            return RowOutcome{RowEnd::Stopped, {}};
+        if (!host_.askYesNo(outputPath + QStringLiteral(" is already exist.Overwrite?"), QStringLiteral("ERROR")))
+            return RowOutcome{RowEnd::Skipped, {}};
+        files.replacesFile();
         if (platform::isReadOnly(outputPath))
             platform::clearReadOnly(outputPath);
     }
-    if (w_.stopRequested()) {
-        reader_.CloseFile();
-        return RowEnd::Stopped;
-    }
+    if (stopped())
+        return RowOutcome{RowEnd::Stopped, {}};
     return std::nullopt;
 }
 
-RowEnd JobWorker::Batch::convertFile(int row, const QString &source, const QString &outputPath)
+RowOutcome JobWorker::Batch::convertFile(int row, RowSession &files, const QString &source, const QString &outputPath)
 {
-    replacesFile_ = false;
-    if (const auto refused = refuseOutput(row, source, outputPath))
+    if (const auto refused = refuseOutput(files, source, outputPath))
         return *refused;
-    setRowState(row, engine::StateConverting);
+    if (!stopped())
+        host_.setRowState(row, engine::StateConverting);
 
-    switch (w_.outputStep(ini_, outputPath)) {
+    const OutputStep step = w_.outputStep(ini_, files, outputPath);
+    switch (step.result) {
     case OutputStep::Created:
         break;
     case OutputStep::Failed:
-        failRow(row, memo_.lastMessage());
-        return RowEnd::Next;
+        return {RowEnd::Failed, step.reason};
     case OutputStep::EndBatch:
-        failRow(row, memo_.lastMessage());
-        return RowEnd::Unsupported;
+        return {RowEnd::Unsupported, step.reason};
     }
-    return moveAudio(row, source, outputPath);
+    return moveAudio(row, files, source, outputPath);
 }
 
 // From the created output's input format to the row's end.
-RowEnd JobWorker::Batch::moveAudio(int row, const QString &source, const QString &outputPath)
+RowOutcome JobWorker::Batch::moveAudio(int row, RowSession &files, const QString &source, const QString &outputPath)
 {
     writer_.SetInputFormat(reader_.OutFrequency(), reader_.OutChannels());
     if (writer_.ErrorCode() != 0) {
         // The writer cannot take this audio, so no output of it can be made.
-        reader_.CloseFile();
-        writer_.AbandonFile();
-        return finishFile(row, outputPath, PipelineEnd::Done, false);
+        files.abandon();
+        return endOfFile(outputPath, false);
     }
-    BlockPipeline pipeline(w_.context_, settings_,
-                           {[this] { return w_.stopRequested(); }, [this] { return w_.normalizeThisBlock(ini_); }});
+    BlockPipeline pipeline(w_.context_, settings_, files,
+                           {[this] { return stopped(); }, [this] { return w_.normalizeThisBlock(ini_); }});
     // The job's rule says whether the file is normalised; the mode says how.
     const settings::LoudnessChoice choice = loudnessChoice();
     if (choice.loudness) {
         // Off at the start, there is nothing measured: blocks switched on later keep their level.
         double decibels = 0;
         if (w_.normalizeThisBlock(ini_)) {
-            const std::optional<engine::LoudnessGain> gain = measureLoudness(row, source, choice);
+            const std::optional<engine::LoudnessGain> gain = measureLoudness(row, files, choice);
             if (!gain)
-                return finishFile(row, outputPath, PipelineEnd::Stopped, closeBoth());
+                return finishFile(files, outputPath, PipelineEnd::Stopped, {});
             decibels = gain->decibels;
         }
         pipeline.useConstantGain(decibels);
     }
     const PipelineEnd end = pipeline.run(isWmaSource(source));
-    // A stop has closed both files itself, leaving the shorter output.
-    if (end == PipelineEnd::Declined && !w_.stopRequested()) {
-        endFailedOutput();
-        return finishFile(row, outputPath, end, false);
-    }
-    const bool stored = closeBoth() && !pipeline.outputLost();
-    return finishFile(row, outputPath, end, stored);
+    return finishFile(files, outputPath, end, pipeline.declinedQuestion());
 }
 
 // Read at the start of each file, unless the run fixed it.
@@ -287,14 +250,14 @@ settings::LoudnessChoice JobWorker::Batch::loudnessChoice() const
     return settings::readLoudnessChoice(ini_, t_.keys->loudness);
 }
 
-// The measuring pass over the whole source; the reader is then opened again
-// at its start. Empty when Stop came first.
-std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, const QString &source,
+// The measuring pass over the whole source; the source is then read again
+// from its start. Empty when Stop came first.
+std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, RowSession &files,
                                                                       const settings::LoudnessChoice &choice)
 {
-    const engine::SourceAccess access{reader_, writer_, [this] { return w_.stopRequested(); },
+    const engine::SourceAccess access{reader_, writer_, [this] { return stopped(); },
                                       [this](int percent) {
-                                          if (!w_.stopRequested())
+                                          if (!stopped())
                                               host_.setAnalysisProgress(percent);
                                       }};
     const std::optional<components::Loudness> measured = engine::measureSource(access, *w_.context_.meter);
@@ -303,33 +266,38 @@ std::optional<engine::LoudnessGain> JobWorker::Batch::measureLoudness(int row, c
     const engine::LoudnessGain gain = engine::chooseLoudnessGain(*measured, choice);
     host_.reportLoudness(row, {gain.measured.integrated, gain.decibels, gain.peakLimited,
                                engine::loudnessSummary(gain, choice)});
-    reader_.CloseFile();
-    reader_.OpenFile(source, 0, 1);
-    reader_.ConfigureReader(0, 3);
+    files.reopenSource();
     return gain;
 }
 
-// After both files are closed: tags and "finish" only for a complete, stored output.
-RowEnd JobWorker::Batch::finishFile(int row, const QString &outputPath, PipelineEnd end, bool stored)
+// Closes the row's files as the pipeline's end asks: a complete output is
+// stored with its tags; a stopped one stays the valid, shorter file it is,
+// without them; a declined one is a failed output.
+RowOutcome JobWorker::Batch::finishFile(RowSession &files, const QString &outputPath, PipelineEnd end,
+                                        const QString &declined)
 {
-    if (w_.stopRequested())
-        return RowEnd::Stopped;
+    if (end == PipelineEnd::Declined && !stopped()) {
+        files.endFailed();
+        if (t_.progressZeroPerFile)
+            host_.setProgress(0);
+        return {RowEnd::Failed, declined};
+    }
+    const bool complete = end == PipelineEnd::Done && !stopped();
+    return endOfFile(outputPath, complete ? files.store() : files.keepPartial());
+}
+
+// After both files are closed: tags and "finish" only for a complete, stored output.
+RowOutcome JobWorker::Batch::endOfFile(const QString &outputPath, bool stored)
+{
+    if (stopped())
+        return {RowEnd::Stopped, {}};
     if (t_.progressZeroPerFile)
         host_.setProgress(0);
-    if (end == PipelineEnd::Declined) {
-        // The output is incomplete: no tags, and the row says so.
-        failRow(row, memo_.lastMessage());
-        return RowEnd::Next;
-    }
-    if (!stored) {
-        // The writer could not finish the file: there is no output to call done.
-        w_.reportCreateFailure(outputPath);
-        failRow(row, memo_.lastMessage());
-        return RowEnd::Next;
-    }
+    // The writer could not finish the file: there is no output to call done.
+    if (!stored)
+        return {RowEnd::Failed, w_.reportCreateFailure(outputPath)};
     w_.context_.information->WriteTags(outputPath);
-    setRowState(row, engine::StateFinish);
-    return RowEnd::Next;
+    return {RowEnd::Finished, {}};
 }
 
 // The job's output directory, read anew; made (one level) when missing.
@@ -345,53 +313,18 @@ void JobWorker::Batch::endBatch()
 {
     const OverlayState idle = jobEndOverlays(t_.kind);
     host_.resetOverlays(idle.names, idle.calls);
-
-    IsConverting.store(false);
-    t_.running->store(false);
     if (!t_.progressZeroPerFile)
         host_.setProgress(0);
     const QString directory = ini_.read(t_.keys->dir);
     // After a stop, Stop opens the folder itself; an unsupported format opens none.
-    if (!w_.stopRequested() && end_ != RowEnd::Unsupported)
+    if (!stopped() && end_ != RowEnd::Unsupported)
         host_.launch(QStringLiteral("explorer ") + directory, platform::ShowMaximized);
 }
 
-bool JobWorker::Batch::closeBoth()
-{
-    reader_.CloseFile();
-    writer_.CloseFile();
-    return writer_.ErrorCode() == 0;
-}
-
-void JobWorker::Batch::endFailedOutput()
-{
-    reader_.CloseFile();
-    if (replacesFile_)
-        writer_.AbandonFile();
-    else
-        writer_.CloseFile();
-}
-
-void JobWorker::Batch::setRowState(int row, const QString &state)
-{
-    if (!w_.stopRequested())
-        host_.setRowState(row, state);
-}
-
-void JobWorker::Batch::failRow(int row, const QString &reason)
-{
-    if (!w_.stopRequested())
-        host_.setRowFailed(row, reason);
-}
-
 JobWorker::JobWorker(const JobContext &context, engine::JobKind kind, QObject *parent)
-    : QThread(parent), memo_(std::make_unique<MessageMemo>(*context.host)), context_(context),
-      info_(engine::jobKindInfo(kind))
+    : QThread(parent), context_(context), info_(engine::jobKindInfo(kind))
 {
-    context_.host = memo_.get();
 }
-
-JobWorker::~JobWorker() = default;
 
 void JobWorker::formatStep(settings::TIniFile &)
 {
@@ -401,20 +334,22 @@ void JobWorker::loadJobSettings(settings::TIniFile &)
 {
 }
 
-void JobWorker::reportCreateFailure(const QString &outputPath)
+QString JobWorker::showFailure(const QString &text, const QString &title)
 {
-    context_.host->showMessage(QString::fromUtf8(info_.createFailure) + outputPath, QStringLiteral("ERROR!"));
+    context_.host->showMessage(text, title);
+    return text;
 }
 
-JobWorker::OutputStep JobWorker::createOutput(const QString &outputPath)
+QString JobWorker::reportCreateFailure(const QString &outputPath)
 {
-    context_.writer->CreateFile(outputPath, 0);
-    if (context_.writer->ErrorCode() == 0)
-        return OutputStep::Created;
-    reportCreateFailure(outputPath);
-    context_.reader->CloseFile();
-    context_.writer->CloseFile();
-    return OutputStep::Failed;
+    return showFailure(QString::fromUtf8(info_.createFailure) + outputPath, QStringLiteral("ERROR!"));
+}
+
+JobWorker::OutputStep JobWorker::createOutput(RowSession &files, const QString &outputPath)
+{
+    if (files.createOutput(outputPath))
+        return {OutputStep::Created, {}};
+    return {OutputStep::Failed, reportCreateFailure(outputPath)};
 }
 
 void JobWorker::run()

@@ -6,11 +6,11 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
-#include <memory>
 
 namespace settings {
 class TIniFile;
 }
+class RowSession;
 
 // A job's worker: the row loop and the block pipeline shared by the three jobs.
 // What differs by kind is in the job-kind table; each job (the TThread* classes)
@@ -22,45 +22,50 @@ class TIniFile;
 class JobWorker : public QThread {
     Q_OBJECT
 public:
-    ~JobWorker() override;
-
     // Any thread. The worker sees it at the top of each row and block and asks
-    // nothing more, writes no further row state and no progress.
+    // nothing more, writes no further row state and no progress; it closes the
+    // row's files itself, the output left the valid, shorter file it is.
     void requestStop() { stop_.store(true); }
     bool stopRequested() const { return stop_.load(); }
+
+    // Any thread: the row being worked on; 0 before the first, the row count after the last.
+    int currentRow() const { return row_.load(); }
 
     engine::JobKind kind() const { return info_.kind; }
 
 protected:
-    // The result of a job's output step.
-    enum class OutputStep { Created, Failed, EndBatch };
+    // How a job's output step ended; a failure carries the message it showed.
+    struct OutputStep {
+        enum Result { Created, Failed, EndBatch } result;
+        QString reason;
+    };
 
     JobWorker(const JobContext &context, engine::JobKind kind, QObject *parent);
 
     // Before the output path is tested; the reader is open without error.
     virtual void formatStep(settings::TIniFile &ini);
-    // Creates the output (the row reads "Converting"). On failure it has shown
-    // its message and closed what it opened; the loop marks the row.
-    virtual OutputStep outputStep(settings::TIniFile &ini, const QString &outputPath) = 0;
+    // Creates the output (the row reads "Converting").
+    virtual OutputStep outputStep(settings::TIniFile &ini, RowSession &files, const QString &outputPath) = 0;
     // Asked anew for every block.
     virtual bool normalizeThisBlock(settings::TIniFile &ini) = 0;
     // Job-start settings beyond the shared four (the encode job's switch).
     virtual void loadJobSettings(settings::TIniFile &ini);
 
     const JobContext &context() const { return context_; }
-    // CreateFile on the writer; on failure the job's message, both files closed.
-    OutputStep createOutput(const QString &outputPath);
+    // CreateFile on the writer; on failure the job's message.
+    OutputStep createOutput(RowSession &files, const QString &outputPath);
+    // Shows a row's message box and gives its text, the row's reason.
+    QString showFailure(const QString &text, const QString &title);
 
     void run() override;
 
 private:
     class Batch;
-    class MessageMemo;
     // The create-failure message of this job, shown with the output path.
-    void reportCreateFailure(const QString &outputPath);
+    QString reportCreateFailure(const QString &outputPath);
 
-    std::unique_ptr<MessageMemo> memo_; // between the job and its host
     JobContext context_;
     const engine::JobKindInfo &info_;
     std::atomic<bool> stop_{false};
+    std::atomic<int> row_{0};
 };

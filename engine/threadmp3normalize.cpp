@@ -19,10 +19,11 @@ TThreadMP3Normalize::TThreadMP3Normalize(const JobContext &context, QObject *par
 {
 }
 
-JobWorker::OutputStep TThreadMP3Normalize::outputStep(settings::TIniFile &ini, const QString &outputPath)
+JobWorker::OutputStep TThreadMP3Normalize::outputStep(settings::TIniFile &ini, RowSession &files,
+                                                     const QString &outputPath)
 {
     configureMp3Encoder(*context().writer, ini, NormalizeEncoder);
-    return createOutput(outputPath);
+    return createOutput(files, outputPath);
 }
 
 bool TThreadMP3Normalize::normalizeThisBlock(settings::TIniFile &)

@@ -8,6 +8,6 @@ public:
     explicit TThreadMP3Normalize(const JobContext &context, QObject *parent = nullptr);
 
 protected:
-    OutputStep outputStep(settings::TIniFile &ini, const QString &outputPath) override;
+    OutputStep outputStep(settings::TIniFile &ini, RowSession &files, const QString &outputPath) override;
     bool normalizeThisBlock(settings::TIniFile &ini) override;
 };

@@ -22,9 +22,9 @@ void TThreadMp3toWav::formatStep(settings::TIniFile &ini)
         context().writer->SetWaveFormat(reader.OutFrequency(), reader.OutChannels(), 16);
 }
 
-JobWorker::OutputStep TThreadMp3toWav::outputStep(settings::TIniFile &, const QString &outputPath)
+JobWorker::OutputStep TThreadMp3toWav::outputStep(settings::TIniFile &, RowSession &files, const QString &outputPath)
 {
-    return createOutput(outputPath);
+    return createOutput(files, outputPath);
 }
 
 // Read for every block, so a setting saved mid-file applies from the next block.

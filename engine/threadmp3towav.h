@@ -9,6 +9,6 @@ public:
 
 protected:
     void formatStep(settings::TIniFile &ini) override;
-    OutputStep outputStep(settings::TIniFile &ini, const QString &outputPath) override;
+    OutputStep outputStep(settings::TIniFile &ini, RowSession &files, const QString &outputPath) override;
     bool normalizeThisBlock(settings::TIniFile &ini) override;
 };

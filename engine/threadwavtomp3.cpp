@@ -25,7 +25,8 @@ void TThreadWavtoMp3::loadJobSettings(settings::TIniFile &ini)
     normalize_ = ini.read(settings::key::Mp3Normalize);
 }
 
-JobWorker::OutputStep TThreadWavtoMp3::outputStep(settings::TIniFile &ini, const QString &outputPath)
+JobWorker::OutputStep TThreadWavtoMp3::outputStep(settings::TIniFile &ini, RowSession &files,
+                                                  const QString &outputPath)
 {
     components::IAudioFile &writer = *context().writer;
     configureMp3Encoder(writer, ini, ToMp3Encoder);
@@ -33,12 +34,9 @@ JobWorker::OutputStep TThreadWavtoMp3::outputStep(settings::TIniFile &ini, const
     const int mode = writer.GetMp3Encoder()->GetEncoderMode();
     const int bitrate = writer.GetMp3Encoder()->GetEncoderBitrate();
     const int sampleRate = writer.GetMp3Encoder()->GetEncoderSampleRate();
-    if (!writer.IsMp3FormatSupported(sampleRate, bitrate, mode)) {
-        context().host->showMessage(QStringLiteral("Not support this MP3 format"), QStringLiteral("ERROR"));
-        context().reader->CloseFile();
-        return OutputStep::EndBatch;
-    }
-    return createOutput(outputPath);
+    if (!writer.IsMp3FormatSupported(sampleRate, bitrate, mode))
+        return {OutputStep::EndBatch, showFailure(QStringLiteral("Not support this MP3 format"), QStringLiteral("ERROR"))};
+    return createOutput(files, outputPath);
 }
 
 bool TThreadWavtoMp3::normalizeThisBlock(settings::TIniFile &)

@@ -9,7 +9,7 @@ public:
 
 protected:
     void loadJobSettings(settings::TIniFile &ini) override;
-    OutputStep outputStep(settings::TIniFile &ini, const QString &outputPath) override;
+    OutputStep outputStep(settings::TIniFile &ini, RowSession &files, const QString &outputPath) override;
     bool normalizeThisBlock(settings::TIniFile &ini) override;
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QFile;
+
 namespace platform {
 
 bool fileExists(const QString &path);
@@ -19,5 +21,10 @@ bool startWriteback(int fd, qint64 offset, qint64 bytes);
 // Writes a closed file's data to disk and waits for it, so that a rename
 // over an older file never leaves a torn one after a crash.
 bool syncFile(const QString &path);
+// The same for a file still open.
+bool syncOpenFile(QFile &file);
+// Moves a closed file over another in one step: whatever stood at `to` (a
+// file, or a link, which is replaced itself) is gone only once `from` is there.
+bool replaceFile(const QString &from, const QString &to);
 
 } // namespace platform

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -19,7 +21,9 @@
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 extern char **environ;
 #endif
@@ -171,12 +175,14 @@ bool realLaunch(const QString &commandLine, int showCode)
 // target; one still running by then has found one (some openers wait for
 // the program they started).
 constexpr int OpenerVerdictMs = 2000;
+constexpr int VerdictPollMs = 20;
 
-bool realLaunch(const QString &commandLine, int)
+// The started program, or none when nothing could be started.
+std::optional<pid_t> spawnCommand(const QString &commandLine)
 {
     const LaunchCommand cmd = interpretCommandLine(commandLine);
     if (cmd.program.isEmpty())
-        return false;
+        return std::nullopt;
     std::vector<QByteArray> words{QFile::encodeName(cmd.program)};
     for (const QString &argument : cmd.arguments)
         words.push_back(QFile::encodeName(argument));
@@ -186,26 +192,89 @@ bool realLaunch(const QString &commandLine, int)
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!waited.hasExpired(OpenerVerdictMs)) {
-        int status = 0;
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (ended < 0 && errno != EINTR)
-            return true; // reaped by someone else: nothing to go on
-        QThread::msleep(10);
-    }
-    // Still running: collected when it ends, so it leaves no zombie.
+        return std::nullopt;
+    return pid;
+}
+
+// The program's verdict if it has ended: true when it ended well, or when
+// someone else reaped it and there is nothing to go on.
+std::optional<bool> endedVerdict(pid_t pid)
+{
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid)
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended < 0 && errno != EINTR)
+        return true;
+    return std::nullopt;
+}
+
+// Still running: collected when it ends, so it leaves no zombie.
+void reapWhenEnded(pid_t pid)
+{
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+bool realLaunch(const QString &commandLine, int)
+{
+    const std::optional<pid_t> pid = spawnCommand(commandLine);
+    if (!pid)
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(OpenerVerdictMs)) {
+        if (const std::optional<bool> verdict = endedVerdict(*pid))
+            return *verdict;
+        QThread::msleep(10);
+    }
+    reapWhenEnded(*pid);
     return true;
 }
+
+// Waits for an opener's verdict on its owner's thread without blocking it: a
+// look every few milliseconds, the verdict told once.
+class OpenerWatch : public QObject {
+public:
+    OpenerWatch(pid_t pid, QObject *owner, std::function<void(bool)> verdict)
+        : QObject(owner), pid_(pid), verdict_(std::move(verdict))
+    {
+        waited_.start();
+        timer_.callOnTimeout(this, &OpenerWatch::look);
+        timer_.start(VerdictPollMs);
+    }
+    // The owner went first: the opener is still collected.
+    ~OpenerWatch() override
+    {
+        if (pid_ > 0)
+            reapWhenEnded(pid_);
+    }
+
+private:
+    void look()
+    {
+        std::optional<bool> verdict = endedVerdict(pid_);
+        if (verdict) {
+            pid_ = 0;
+        } else if (waited_.hasExpired(OpenerVerdictMs)) {
+            reapWhenEnded(std::exchange(pid_, 0));
+            verdict = true;
+        } else {
+            return;
+        }
+        timer_.stop();
+        verdict_(*verdict);
+        deleteLater();
+    }
+
+    pid_t pid_;
+    std::function<void(bool)> verdict_;
+    QElapsedTimer waited_;
+    QTimer timer_;
+};
 #endif
 
 } // namespace
@@ -245,6 +314,34 @@ bool launch(const QString &commandLine, int showCode)
         launcher = currentLauncher;
     }
     return launcher ? launcher(commandLine, showCode) : realLaunch(commandLine, showCode);
+}
+
+void launchInBackground(const QString &commandLine, int showCode, QObject *owner, std::function<void(bool)> verdict)
+{
+    // The verdict must reach the owner's thread, which must not wait for it.
+    Q_ASSERT_X(owner && owner->thread() == QThread::currentThread(), "launchInBackground",
+               "called off its owner's thread");
+    const auto tellLater = [owner = QPointer<QObject>(owner), verdict](bool started) {
+        QMetaObject::invokeMethod(owner, [verdict, started] { verdict(started); }, Qt::QueuedConnection);
+    };
+    Launcher launcher;
+    {
+        QMutexLocker lock(&launcherLock);
+        launcher = currentLauncher;
+    }
+    if (launcher) {
+        tellLater(launcher(commandLine, showCode));
+        return;
+    }
+#ifdef _WIN32
+    // The shell and CreateProcess answer at once.
+    tellLater(realLaunch(commandLine, showCode));
+#else
+    if (const std::optional<pid_t> pid = spawnCommand(commandLine))
+        new OpenerWatch(*pid, owner, std::move(verdict));
+    else
+        tellLater(false);
+#endif
 }
 
 QString launchFailureMessage(const QString &commandLine)

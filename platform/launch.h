@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <functional>
 
+class QObject;
+
 namespace platform {
 
 // Show codes of the command lines the program starts.
@@ -14,7 +16,13 @@ constexpr int ShowNormal = 5;
 // "hh FILE::/PAGE#SECTION" that section of it, anything else starts that
 // program. False when nothing could be started, or the desktop's opener said
 // at once that it has no program for the target.
+// Waits up to two seconds for the opener's verdict: not for a window thread.
 [[nodiscard]] bool launch(const QString &commandLine, int showCode);
+
+// Starts a command line as launch() does, without waiting: the verdict (what
+// launch() would return) comes later on owner's thread, through its event
+// loop, unless owner is gone by then. Called on owner's thread.
+void launchInBackground(const QString &commandLine, int showCode, QObject *owner, std::function<void(bool)> verdict);
 
 // What the user is told when launch() failed: what could not be opened.
 QString launchFailureMessage(const QString &commandLine);

@@ -8,6 +8,8 @@ namespace {
 constexpr int Failed = 1;
 }
 
+TAudioFile::TAudioFile(IAudioInformation *tags) : writer_(tags) {}
+
 void TAudioFile::OpenFile(const QString &fileName, int, int)
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -126,9 +128,9 @@ void TAudioFile::SetWmaFormatEnabled(bool enabled)
     wmaEnabled_ = enabled;
 }
 
-std::unique_ptr<IAudioFile> createAudioFile()
+std::unique_ptr<IAudioFile> createAudioFile(IAudioInformation *tags)
 {
-    return std::make_unique<TAudioFile>();
+    return std::make_unique<TAudioFile>(tags);
 }
 
 } // namespace components

@@ -1,5 +1,6 @@
 #pragma once
 #include "components/audio/iaudiofile.h"
+#include "components/audio/iaudioinformation.h"
 #include "components/audio/reader/audioreader.h"
 #include "components/audio/writer/audiowriter.h"
 
@@ -12,6 +13,9 @@ namespace components {
 // call under way on the worker.
 class TAudioFile : public IAudioFile {
 public:
+    // tags: the tag component whose tags a writer's outputs take as they are stored.
+    explicit TAudioFile(IAudioInformation *tags = nullptr);
+
     void OpenFile(const QString &fileName, int mode, int flags) override;
     void CloseFile() override;
     void AbandonFile() override;

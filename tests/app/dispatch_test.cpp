@@ -106,16 +106,18 @@ TEST_P(Overlays, StartSkinChangeAndStopEachSetTheirCallsInOrder)
     EXPECT_EQ(skin->visibility, job.restore);
 
     skin->visibility.clear();
-    CurrentIndex = 1;
+    static_cast<FakeWorker *>(workers->created[0].worker.data())->row = 1;
     window->setProgress(40);
+    const qsizetype readerCalls = reader->calls.size();
     skin->click(QStringLiteral("stop"));
     EXPECT_EQ(skin->visibility, job.end);
     EXPECT_EQ(rowText(1, 5), QStringLiteral("stopped"));
     EXPECT_EQ(rowText(0, 5), QStringLiteral("unconvert"));
     EXPECT_EQ(window->suiprb_main->value(), 0);
     EXPECT_FALSE(IsConverting);
-    EXPECT_EQ(reader->calls.last(), QStringLiteral("CloseFile"));
-    EXPECT_EQ(writer->closeCount(), 1);
+    // The worker closes the row's files itself: Stop never waits for them.
+    EXPECT_EQ(reader->calls.size(), readerCalls);
+    EXPECT_EQ(writer->closeCount(), 0);
     EXPECT_TRUE(static_cast<FakeWorker *>(workers->created[0].worker.data())->stopRequested);
     EXPECT_EQ(launches, (std::vector<Launch>{{QStringLiteral("explorer ") + job.outputDir, 3}}));
 

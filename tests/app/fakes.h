@@ -84,6 +84,8 @@ class NoInformation : public components::IAudioInformation {
 public:
     void ReadTags(const QString &) override {}
     void WriteTags(const QString &) override {}
+    void TagOnStore(const QString &) override {}
+    bool tagBeforeStore(const QString &, QFile &) override { return true; }
 };
 
 // Visibility calls on skin objects, in order: "name shown" / "name hidden".
@@ -225,6 +227,7 @@ public:
     std::function<void(FakeWorker &)> afterStop;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> released{false};
+    std::atomic<int> row{0}; // the row it claims to be on
 
 protected:
     void run() override
@@ -266,4 +269,5 @@ public:
         return worker;
     }
     void requestStop(QThread *worker) override { static_cast<FakeWorker *>(worker)->stopRequested = true; }
+    int currentRow(QThread *worker) override { return static_cast<FakeWorker *>(worker)->row; }
 };

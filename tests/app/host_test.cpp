@@ -88,8 +88,10 @@ TEST_F(JobHostTest, ANewJobRightAfterStopWaitsForTheStoppedWorker)
     skin->click(QStringLiteral("stop"));
     skin->visibility.clear();
     startJob(QStringLiteral("tomp3"), {source(QStringLiteral("b1.wav")), source(QStringLiteral("b2.wav"))});
+    // The command returned at once: it waits as a pending job, not in a loop.
+    EXPECT_EQ(workers->created.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return workers->created.size() == 2; }));
 
-    ASSERT_EQ(workers->created.size(), 2u);
     EXPECT_TRUE(workers->created[1].previousEnded);
     EXPECT_EQ(rowText(1, 0), QStringLiteral("b2.wav"));
     EXPECT_EQ(rowText(1, 5), QStringLiteral("unconvert"));
@@ -109,6 +111,8 @@ TEST_F(JobHostTest, AJobClickWhileAnotherWaitsForTheStoppedWorkerIsIgnored)
         startJob(QStringLiteral("normalize"), {source(QStringLiteral("c1.mp3"))});
     });
     startJob(QStringLiteral("tomp3"), {source(QStringLiteral("b1.wav")), source(QStringLiteral("b2.wav"))});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return workers->created.size() == 2; }));
+    QTest::qWait(50); // the ignored click's moment has passed
 
     ASSERT_EQ(workers->created.size(), 2u);
     EXPECT_TRUE(workers->created[1].previousEnded);

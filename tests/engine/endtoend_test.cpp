@@ -46,10 +46,11 @@ protected:
     {
         for (const QString &source : sources)
             host.addRow(source);
-        engine::markJobStarted(kind);
         worker = engine::createWorker(kind, context);
-        worker->start();
-        ASSERT_TRUE(worker->wait(120000));
+        engine::BatchRun batch;
+        batch.start(kind, {[this] { worker->requestStop(); }, [this] { return worker->currentRow(); }});
+        ASSERT_TRUE(stop.runWorker(*worker, batch, stopFront, 120000));
+        batch.end();
     }
 
     QString output(const QString &name) const { return out + QLatin1Char('/') + name; }
@@ -58,14 +59,16 @@ protected:
     QString out;
     CallLog log;
     RecordingHost host{log};
-    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
-    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile();
-    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::IAudioInformation> information = components::createAudioInformation();
+    std::unique_ptr<components::IAudioFile> reader = components::createAudioFile();
+    std::unique_ptr<components::IAudioFile> writer = components::createAudioFile(information.get());
+    std::unique_ptr<components::IAudioTransform> transform = components::createAudioTransform();
     std::unique_ptr<components::ILoudnessMeter> meter = components::createLoudnessMeter();
     JobContext context{&host,         reader.get(), writer.get(), transform.get(), information.get(),
                        meter.get(), std::nullopt};
     std::unique_ptr<JobWorker> worker;
+    RecordingStopFront stopFront{host};
+    FrontEndStop stop;
 };
 
 TEST_F(EndToEnd, DecodesEachKindToCdQualityWav)
@@ -334,11 +337,9 @@ TEST_F(EndToEnd, StopLeavesAValidShorterFile)
 {
     const QString source = config.dir() + QStringLiteral("/long.wav");
     ASSERT_TRUE(makeSine(source, 30));
-    RecordingStopFront stopFront(host);
     host.onProgress = [&](int percent) {
-        if (percent < 30 || worker->stopRequested())
-            return;
-        engine::stopBatch(worker->kind(), stopFront, context, [this] { worker->requestStop(); });
+        if (percent >= 30)
+            stop.fromWorker();
     };
     run(engine::JobKind::ToMp3, {source});
     const QString mp3 = output(QStringLiteral("long.mp3"));

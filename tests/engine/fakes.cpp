@@ -1,5 +1,8 @@
 #include "fakes.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <QFile>
 #include <algorithm>
 #include <stdexcept>
@@ -272,4 +275,36 @@ void RecordingInformation::ReadTags(const QString &fileName)
 void RecordingInformation::WriteTags(const QString &fileName)
 {
     log_.add(QStringLiteral("writetags ") + fileName);
+}
+
+void RecordingInformation::TagOnStore(const QString &fileName)
+{
+    log_.add(QStringLiteral("tagonstore ") + fileName);
+}
+
+void FrontEndStop::fromWorker()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    if (asked_)
+        return;
+    asked_ = true;
+    given_.wait(guard, [this] { return done_; });
+}
+
+bool FrontEndStop::runWorker(QThread &worker, engine::BatchRun &run, engine::IStopFront &front, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    worker.start();
+    while (!worker.wait(2)) {
+        if (waited.hasExpired(timeoutMs))
+            return false;
+        std::lock_guard<std::mutex> guard(lock_);
+        if (asked_ && !done_) {
+            engine::stopBatch(run, front);
+            done_ = true;
+            given_.notify_all();
+        }
+    }
+    return true;
 }

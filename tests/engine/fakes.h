@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -45,11 +46,13 @@ public:
     std::function<void(int)> onProgress; // called with each progress value
     std::function<void(int)> onAnalysis; // called with each measuring-pass value
     std::function<void(int, const QString &)> onState;
+    std::vector<int> begun; // the rows the worker began, in order
 
     void addRow(const QString &path);
 
     int rowCount() override { return int(paths.size()); }
     QString rowSourcePath(int row) override { return paths.at(size_t(row)); }
+    void beginRow(int row) override { begun.push_back(row); }
     void setRowState(int row, const QString &state) override;
     void setRowFailed(int row, const QString &reason) override;
     void setProgress(int percent) override;
@@ -88,6 +91,24 @@ public:
 
 private:
     RecordingHost &host_;
+};
+
+// Stop as a front end gives it: on the front end's thread (the test's),
+// while the worker waits at the moment the test chose.
+class FrontEndStop {
+public:
+    // Worker thread: hands Stop to the front end and waits until it was given.
+    // Later calls do nothing.
+    void fromWorker();
+    // Front end's thread: starts the worker, gives Stop when it asks, and
+    // returns once the worker has ended (false: not within timeoutMs).
+    bool runWorker(QThread &worker, engine::BatchRun &run, engine::IStopFront &front, int timeoutMs);
+
+private:
+    std::mutex lock_;
+    std::condition_variable given_;
+    bool asked_ = false;
+    bool done_ = false;
 };
 
 // What a scripted source delivers.
@@ -191,6 +212,9 @@ public:
     explicit RecordingInformation(CallLog &log) : log_(log) {}
     void ReadTags(const QString &fileName) override;
     void WriteTags(const QString &fileName) override;
+    void TagOnStore(const QString &fileName) override;
+    // The fake writer stores without asking: never called.
+    bool tagBeforeStore(const QString &, QFile &) override { return false; }
 
 private:
     CallLog &log_;

@@ -63,7 +63,10 @@ TEST_F(Examine, RefusedFileGivesNoRowAndClosesTheReader)
     const QString path = file(QStringLiteral("a.txt"), 10);
     EXPECT_FALSE(engine::examineFile(reader, path));
     EXPECT_EQ(log.lines().back(), "reader close");
-    EXPECT_THROW(engine::examineFile(reader, dir.filePath(QStringLiteral("missing.mp3"))), engine::FileSizeError);
+    // A file that cannot even be opened never reaches the reader.
+    const std::size_t calls = log.lines().size();
+    EXPECT_FALSE(engine::examineFile(reader, dir.filePath(QStringLiteral("missing.mp3"))));
+    EXPECT_EQ(log.lines().size(), calls);
 }
 
 TEST(FileList, RowsSortedByName)

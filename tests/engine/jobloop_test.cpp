@@ -55,10 +55,11 @@ protected:
 
     void run(engine::JobKind kind)
     {
-        engine::markJobStarted(kind);
         worker = engine::createWorker(kind, rig.context);
-        worker->start();
-        ASSERT_TRUE(worker->wait(20000));
+        engine::BatchRun batch;
+        batch.start(kind, {[this] { worker->requestStop(); }, [this] { return worker->currentRow(); }});
+        ASSERT_TRUE(stop.runWorker(*worker, batch, stopFront, 20000));
+        batch.end();
         EXPECT_FALSE(IsConverting.load());
         EXPECT_FALSE(engine::jobKindInfo(kind).running->load());
     }
@@ -67,9 +68,8 @@ protected:
     void stopAt(int percent)
     {
         rig.host.onProgress = [this, percent](int p) {
-            if (p < percent || worker->stopRequested())
-                return;
-            engine::stopBatch(worker->kind(), stopFront, rig.context, [this] { worker->requestStop(); });
+            if (p >= percent)
+                stop.fromWorker();
         };
     }
 
@@ -80,6 +80,7 @@ protected:
     QString out;
     FakeRig rig;
     RecordingStopFront stopFront{rig.host};
+    FrontEndStop stop;
     std::unique_ptr<JobWorker> worker;
 };
 
@@ -92,7 +93,7 @@ TEST_F(JobLoop, OneFileRunsEveryStepInOrder)
               (Lines{"readtags " + a.toStdString(), "reader open " + a.toStdString(), "reader configure 0 3",
                      "writer waveformat 44100 2 16", "state 0 Converting",
                      "writer create " + wav, "writer inputformat 44100 2", "progress 0", "reader read 88200",
-                     "writer write 88200", "progress 100", "reader close", "writer close",
+                     "writer write 88200", "progress 100", "reader close", "tagonstore " + wav, "writer close",
                      "progress 0", "writetags " + wav, "state 0 finish", WavIdle, launchLine()}));
 }
 
@@ -639,8 +640,8 @@ TEST_F(LoudnessJob, StopWhileMeasuringConvertsNothing)
     addSource(QStringLiteral("a.mp3"), true, 100);
     addSource(QStringLiteral("b.mp3"));
     rig.host.onAnalysis = [this](int percent) {
-        if (percent >= 40 && !worker->stopRequested())
-            engine::stopBatch(worker->kind(), stopFront, rig.context, [this] { worker->requestStop(); });
+        if (percent >= 40)
+            stop.fromWorker();
     };
     run(engine::JobKind::ToWav);
     EXPECT_EQ(state(0), "stopped");

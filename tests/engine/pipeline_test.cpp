@@ -1,4 +1,5 @@
 #include "engine/blockpipeline.h"
+#include "engine/rowsession.h"
 #include "fakes.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,12 @@ SourceScript wmaSource(int outFrequency)
     return s;
 }
 
+void openRow(RowSession &files)
+{
+    ASSERT_TRUE(files.openSource(Source));
+    ASSERT_TRUE(files.createOutput(QStringLiteral("/dev/null")));
+}
+
 class PipelineTable : public ::testing::TestWithParam<PipelineCase> {};
 
 TEST_P(PipelineTable, BlockSizesFadesAndProgress)
@@ -58,10 +65,10 @@ TEST_P(PipelineTable, BlockSizesFadesAndProgress)
     const PipelineCase &c = GetParam();
     FakeRig rig;
     rig.reader.sources[Source] = c.source;
-    rig.reader.OpenFile(Source, 0, 1);
-    rig.writer.CreateFile(QStringLiteral("/dev/null"), 0);
+    RowSession files(rig.reader, rig.writer, rig.information);
+    openRow(files);
     const JobSettings settings{c.fade, c.fadeIn, c.fadeOut, 98};
-    BlockPipeline pipeline(rig.context, settings, {[] { return false; }, [] { return false; }});
+    BlockPipeline pipeline(rig.context, settings, files, {[] { return false; }, [] { return false; }});
 
     EXPECT_EQ(pipeline.run(c.wma), PipelineEnd::Done);
 
@@ -122,9 +129,9 @@ TEST(Pipeline, OddElementCountAdvancesByHalfRoundedDown)
     SourceScript s = source(5, 1000);
     s.elementCounts = {3, 8};
     rig.reader.sources[Source] = s;
-    rig.reader.OpenFile(Source, 0, 1);
-    rig.writer.CreateFile(QStringLiteral("/dev/null"), 0);
-    BlockPipeline pipeline(rig.context, JobSettings{false, 0, 0, 98}, {[] { return false; }, [] { return false; }});
+    RowSession files(rig.reader, rig.writer, rig.information);
+    openRow(files);
+    BlockPipeline pipeline(rig.context, JobSettings{false, 0, 0, 98}, files, {[] { return false; }, [] { return false; }});
     pipeline.run(false);
     EXPECT_EQ(rig.log.with("progress "), (std::vector<std::string>{"0", "20", "100"}));
 }
@@ -133,9 +140,9 @@ TEST(Pipeline, NormalisesBeforeFadingAndWrites)
 {
     FakeRig rig;
     rig.reader.sources[Source] = source(44100, 1000);
-    rig.reader.OpenFile(Source, 0, 1);
-    rig.writer.CreateFile(QStringLiteral("/dev/null"), 0);
-    BlockPipeline pipeline(rig.context, JobSettings{true, 1, 5, 87}, {[] { return false; }, [] { return true; }});
+    RowSession files(rig.reader, rig.writer, rig.information);
+    openRow(files);
+    BlockPipeline pipeline(rig.context, JobSettings{true, 1, 5, 87}, files, {[] { return false; }, [] { return true; }});
     pipeline.run(false);
     std::vector<std::string> blockCalls;
     for (const std::string &line : rig.log.lines())
@@ -170,16 +177,17 @@ TEST_P(PipelineQuestions, YesGoesOnNoEndsTheFile)
     else
         rig.writer.writeErrors = {1};
     rig.reader.sources[Source] = s;
-    rig.reader.OpenFile(Source, 0, 1);
-    rig.writer.CreateFile(QStringLiteral("/dev/null"), 0);
+    RowSession files(rig.reader, rig.writer, rig.information);
+    openRow(files);
     rig.host.answers = {c.answer};
-    BlockPipeline pipeline(rig.context, JobSettings{false, 0, 0, 98}, {[] { return false; }, [] { return false; }});
+    BlockPipeline pipeline(rig.context, JobSettings{false, 0, 0, 98}, files, {[] { return false; }, [] { return false; }});
 
     EXPECT_EQ(pipeline.run(false), c.end);
     const std::string question = c.readFails ? "ERROR!|File read error!Continue?" : "ERROR!|File write error!Continue?";
     EXPECT_EQ(rig.log.with("ask "), std::vector<std::string>{question});
     EXPECT_EQ(int(rig.log.with("writer write ").size()), c.writes);
     EXPECT_TRUE(rig.log.with("writer close").empty());
+    EXPECT_EQ(pipeline.declinedQuestion().toStdString(), c.end == PipelineEnd::Declined ? question.substr(7) : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PipelineQuestions,
@@ -197,11 +205,11 @@ TEST(Pipeline, NoQuestionOnceStopIsRequested)
     SourceScript s = source(441000, 10000);
     s.readErrors = {1};
     rig.reader.sources[Source] = s;
-    rig.reader.OpenFile(Source, 0, 1);
-    rig.writer.CreateFile(QStringLiteral("/dev/null"), 0);
+    RowSession files(rig.reader, rig.writer, rig.information);
+    openRow(files);
     rig.writer.writeErrors = {1};
     const auto stop = [&] { return rig.log.with("reader read ").size() >= 2; };
-    BlockPipeline pipeline(rig.context, JobSettings{false, 0, 0, 98}, {stop, [] { return false; }});
+    BlockPipeline pipeline(rig.context, JobSettings{false, 0, 0, 98}, files, {stop, [] { return false; }});
 
     EXPECT_EQ(pipeline.run(false), PipelineEnd::Stopped);
     EXPECT_TRUE(rig.log.with("ask ").empty());

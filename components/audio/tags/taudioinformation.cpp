@@ -1,6 +1,7 @@
 #include "components/audio/tags/taudioinformation.h"
 
 #include "components/audio/factory.h"
+#include "components/audio/tags/openfilestream.h"
 #include "platform/files.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/fileref.h>
+#include <taglib/tfilestream.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
@@ -350,9 +352,9 @@ void fillId3(TagLib::ID3v2::Tag &tag, const CarriedTags &tags)
     putCover(tag, tags.cover);
 }
 
-bool saveMp3(const std::filesystem::path &path, const CarriedTags &tags)
+bool saveMp3(TagLib::IOStream &stream, const CarriedTags &tags)
 {
-    TagLib::MPEG::File file(path.c_str(), false);
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid())
         return false;
     fillId3(*file.ID3v2Tag(true), tags);
@@ -360,9 +362,9 @@ bool saveMp3(const std::filesystem::path &path, const CarriedTags &tags)
     return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v3);
 }
 
-bool saveWav(const std::filesystem::path &path, const CarriedTags &tags)
+bool saveWav(TagLib::IOStream &stream, const CarriedTags &tags)
 {
-    TagLib::RIFF::WAV::File file(path.c_str(), false);
+    TagLib::RIFF::WAV::File file(&stream, false);
     if (!file.isValid())
         return false;
     fillId3(*file.ID3v2Tag(), tags);
@@ -373,6 +375,12 @@ bool saveWav(const std::filesystem::path &path, const CarriedTags &tags)
 
 enum class Kind { Other, Mp3, Wav };
 
+bool saveTags(TagLib::IOStream &stream, Kind kind, const CarriedTags &tags)
+{
+    return kind == Kind::Mp3 ? saveMp3(stream, tags) : saveWav(stream, tags);
+}
+
+// A closed file's kind, as TagLib sees it.
 Kind kindOf(const std::filesystem::path &path)
 {
     TagLib::FileRef ref(path.c_str(), false);
@@ -381,6 +389,16 @@ Kind kindOf(const std::filesystem::path &path)
     if (dynamic_cast<TagLib::MPEG::File *>(ref.file()))
         return Kind::Mp3;
     if (dynamic_cast<TagLib::RIFF::WAV::File *>(ref.file()))
+        return Kind::Wav;
+    return Kind::Other;
+}
+
+// An output's kind, from the ending its writer chose it by.
+Kind kindOfOutput(const QString &fileName)
+{
+    if (fileName.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+        return Kind::Mp3;
+    if (fileName.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
         return Kind::Wav;
     return Kind::Other;
 }
@@ -436,8 +454,8 @@ private:
     bool kept_ = false;
 };
 
-// The tags go into a copy beside the file that then replaces it: a crash or a
-// full disk halfway leaves the untagged file, never a torn one.
+// A closed file's tags go into a copy beside it that then replaces it: a
+// crash or a full disk halfway leaves the untagged file, never a torn one.
 void writeTags(const QString &fileName, const CarriedTags &tags)
 {
     if (tags.isEmpty() || !platform::fileExists(fileName) || platform::isReadOnly(fileName))
@@ -449,7 +467,11 @@ void writeTags(const QString &fileName, const CarriedTags &tags)
     if (!copy.ok())
         return;
     const std::filesystem::path copyPath = nativePath(copy.name());
-    const bool saved = kind == Kind::Mp3 ? saveMp3(copyPath, tags) : saveWav(copyPath, tags);
+    bool saved = false;
+    {
+        TagLib::FileStream stream(copyPath.c_str());
+        saved = stream.isOpen() && saveTags(stream, kind, tags);
+    }
     if (!saved || !QFile::setPermissions(copy.name(), QFile::permissions(fileName))
         || !platform::syncFile(copy.name()))
         return;
@@ -457,6 +479,16 @@ void writeTags(const QString &fileName, const CarriedTags &tags)
     std::filesystem::rename(copyPath, nativePath(fileName), error);
     if (!error)
         copy.keep();
+}
+
+// The writer's temporary output, still open. False when a write failed and
+// the file may be torn; a file TagLib cannot take is stored untagged, as a
+// closed one would stay.
+bool tagTemporary(QFile &file, Kind kind, const CarriedTags &tags)
+{
+    OpenFileStream stream(file);
+    static_cast<void>(saveTags(stream, kind, tags));
+    return !stream.failed();
 }
 
 } // namespace
@@ -487,11 +519,43 @@ void TAudioInformation::ReadTags(const QString &fileName)
 void TAudioInformation::WriteTags(const QString &fileName)
 {
     std::lock_guard<std::mutex> guard(lock_);
+    // Stored tagged: nothing is copied.
+    if (!storedTagged_.isEmpty() && storedTagged_ == fileName) {
+        storedTagged_.clear();
+        return;
+    }
     try {
         writeTags(fileName, tags_);
     } catch (const std::exception &) {
         // Tags are a courtesy: the converted audio stands without them.
     }
+}
+
+void TAudioInformation::TagOnStore(const QString &fileName)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    tagOnStore_ = fileName;
+    storedTagged_.clear();
+}
+
+bool TAudioInformation::tagBeforeStore(const QString &fileName, QFile &temporary)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (tagOnStore_.isEmpty() || tagOnStore_ != fileName)
+        return true;
+    tagOnStore_.clear();
+    const Kind kind = kindOfOutput(fileName);
+    bool tagged = true;
+    if (!tags_.isEmpty() && kind != Kind::Other) {
+        try {
+            tagged = tagTemporary(temporary, kind, tags_);
+        } catch (const std::exception &) {
+            tagged = false; // out of memory halfway: the file may be torn
+        }
+    }
+    if (tagged)
+        storedTagged_ = fileName;
+    return tagged;
 }
 
 CarriedTags TAudioInformation::tags() const

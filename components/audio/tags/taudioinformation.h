@@ -33,13 +33,16 @@ struct CarriedTags {
 };
 
 // Tags on TagLib: read from MP3, OGG, WMA and WAV (and whatever else TagLib
-// knows), written into MP3 and WAV. The window and the worker may both reach
+// knows), written into MP3 and WAV: into a writer's temporary output as it is
+// stored, or into a closed file through a copy that replaces it. The window and the worker may both reach
 // one instance, so every call takes its lock.
 class TAudioInformation : public IAudioInformation {
 public:
     TAudioInformation();
     void ReadTags(const QString &fileName) override;
     void WriteTags(const QString &fileName) override;
+    void TagOnStore(const QString &fileName) override;
+    bool tagBeforeStore(const QString &fileName, QFile &temporary) override;
 
     // What the latest ReadTags found.
     CarriedTags tags() const;
@@ -47,6 +50,8 @@ public:
 private:
     mutable std::mutex lock_;
     CarriedTags tags_;
+    QString tagOnStore_;   // the output whose next store takes the tags
+    QString storedTagged_; // the output stored with them, which WriteTags then leaves alone
 };
 
 } // namespace components

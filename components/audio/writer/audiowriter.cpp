@@ -1,5 +1,7 @@
 #include "components/audio/writer/audiowriter.h"
 
+#include "components/audio/iaudioinformation.h"
+
 #include "components/audio/writer/downmixsink.h"
 #include "components/audio/writer/mp3parallel.h"
 #include "components/audio/writer/mp3sink.h"
@@ -37,6 +39,7 @@ bool kindOf(const QString &fileName, Kind *kind)
 } // namespace
 
 struct AudioWriter::Impl {
+    IAudioInformation *tags = nullptr;
     Mp3Encoder encoder;
     Format wave{44100, 2};
     int waveBits = 16;
@@ -55,6 +58,7 @@ struct AudioWriter::Impl {
 
     bool settingsUsable(Kind kind);
     bool ensureSink();
+    bool tagged();
     std::unique_ptr<AudioSink> mp3Sink(const Format &in);
     int writtenChannels(int inChannels) const;
 };
@@ -79,6 +83,15 @@ bool AudioWriter::Impl::ensureSink()
     return sink != nullptr;
 }
 
+// The tags go into the finished temporary file, so the output is stored once.
+bool AudioWriter::Impl::tagged()
+{
+    if (!tags)
+        return true;
+    QFile *file = out->written();
+    return file && tags->tagBeforeStore(out->path(), *file);
+}
+
 // LAME takes one or two channels: more are mixed down to what the mode asks.
 std::unique_ptr<AudioSink> AudioWriter::Impl::mp3Sink(const Format &in)
 {
@@ -98,7 +111,10 @@ int AudioWriter::Impl::writtenChannels(int inChannels) const
     return mp3FileChannels(fileMp3, std::min(inChannels, 2));
 }
 
-AudioWriter::AudioWriter() : d_(std::make_unique<Impl>()) {}
+AudioWriter::AudioWriter(IAudioInformation *tags) : d_(std::make_unique<Impl>())
+{
+    d_->tags = tags;
+}
 
 AudioWriter::~AudioWriter() = default;
 
@@ -175,8 +191,8 @@ bool AudioWriter::close()
         return true;
     const bool finished = !d_->inputRefused && d_->ensureSink() && d_->sink->finish();
     d_->sink.reset();
-    // Unfinished, the file is dropped and whatever was at the path stays.
-    const bool stored = finished && d_->out->commit();
+    // Unfinished or untagged, the file is dropped and whatever was at the path stays.
+    const bool stored = finished && d_->tagged() && d_->out->commit();
     d_->out.reset();
     return stored;
 }

@@ -7,12 +7,15 @@
 
 namespace components {
 
+class IAudioInformation;
+
 // Writes 16-bit WAV or MP3 (LAME) files from 1 to 8 input channels. Output
 // goes to a temporary file in the same folder that close() renames over the
-// output path.
+// output path, with the tags put in just before.
 class AudioWriter {
 public:
-    AudioWriter();
+    // tags: the tag component whose tags the outputs take as they are stored; may be null.
+    explicit AudioWriter(IAudioInformation *tags = nullptr);
     ~AudioWriter();
 
     void setWaveFormat(int sampleRate, int channels, int bits);
@@ -22,7 +25,8 @@ public:
     // The block's channels as the file being written holds them; false,
     // the block as it was, when they cannot be mixed so.
     bool mixAsWritten(SampleBlock &block) const;
-    // Finishes the file; true when it was stored. Nothing open: true.
+    // Finishes the file, tags it and stores it; true when it was stored.
+    // Nothing open: true.
     bool close();
     // Drops the file unstored: whatever stood under its name stays as it was.
     void abandon();

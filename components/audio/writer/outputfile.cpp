@@ -3,21 +3,48 @@
 #include "platform/files.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace components {
 
 namespace {
 constexpr std::size_t BufferBytes = 1 << 20;
+constexpr int NameAttempts = 16;
+
+// The permissions the stored file keeps: those of the file it replaces, else
+// the defaults a new file gets.
+bool keepPermissions(QFile &file, const QString &finalPath)
+{
+    const QFileInfo existing(finalPath);
+    if (!existing.exists() || existing.isSymLink())
+        return true;
+    return file.setPermissions(existing.permissions());
+}
+} // namespace
+
+OutputFile::OutputFile(const QString &path) : path_(path) {}
+
+OutputFile::~OutputFile()
+{
+    drop();
 }
 
-OutputFile::OutputFile(const QString &path) : file_(path) {}
-
+// In the output's own folder, so that the rename stays on one file system.
 bool OutputFile::open()
 {
-    if (QFileInfo(file_.fileName()).isDir())
+    if (QFileInfo(path_).isDir())
         return false;
-    buffer_.reserve(BufferBytes);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        file_.setFileName(path_ + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                 QLatin1Char('0')));
+        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            buffer_.reserve(BufferBytes);
+            return true;
+        }
+        if (!file_.exists())
+            return false; // not a name taken: the folder refuses new files
+    }
+    return false;
 }
 
 bool OutputFile::append(const void *data, std::size_t bytes)
@@ -67,11 +94,31 @@ bool OutputFile::writeOut(const char *data, std::size_t bytes)
     return true;
 }
 
+QFile *OutputFile::written()
+{
+    return file_.isOpen() && flush() ? &file_ : nullptr;
+}
+
 bool OutputFile::commit()
 {
-    if (!flush())
-        file_.cancelWriting(); // commit() then drops the temporary file
-    return file_.commit();
+    const bool synced = file_.isOpen() && flush() && keepPermissions(file_, path_) && platform::syncOpenFile(file_);
+    // Closed first: Windows renames no open file.
+    file_.close();
+    if (!synced || !platform::replaceFile(file_.fileName(), path_)) {
+        drop();
+        return false;
+    }
+    file_.setFileName(QString());
+    return true;
+}
+
+void OutputFile::drop()
+{
+    if (file_.fileName().isEmpty())
+        return;
+    file_.close();
+    QFile::remove(file_.fileName());
+    file_.setFileName(QString());
 }
 
 } // namespace components

@@ -1,5 +1,7 @@
 #include "components/audio/factory.h"
+#include "components/audio/tags/openfilestream.h"
 #include "components/audio/tags/taudioinformation.h"
+#include "platform/fileidentity.h"
 #include "support/files.h"
 #include "support/media.h"
 #include "support/temp_config.h"
@@ -392,3 +394,93 @@ TEST_F(TagsTest, DamagedSourcesNeverHarmTheOutput)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Tags that go in as the writer stores its output.
+
+namespace tagonstore {
+
+// One second of a quiet tone through a writer made with the tag component.
+bool writeOutput(components::IAudioFile &writer, const QString &path)
+{
+    writer.CreateFile(path, 0);
+    writer.SetInputFormat(44100, 2);
+    components::SampleBlock block;
+    block.channels = 2;
+    block.samples.assign(2 * 44100, 0.25f);
+    writer.WriteBlock(block);
+    writer.CloseFile();
+    return writer.ErrorCode() == 0;
+}
+
+} // namespace tagonstore
+
+class TagOnStore : public TagsTest, public ::testing::WithParamInterface<const char *> {};
+
+// Named by TagOnStore, the output is stored tagged and WriteTags has nothing
+// left to do; any other output of the same writer is stored untouched.
+TEST_P(TagOnStore, OnlyTheNamedOutputIsStoredTagged)
+{
+    TAudioInformation info;
+    const auto writer = components::createAudioFile(&info);
+    info.ReadTags(testMedia("cbr.mp3"));
+    const QString named = dir_.filePath(QStringLiteral("named.") + GetParam());
+    const QString other = dir_.filePath(QStringLiteral("other.") + GetParam());
+
+    info.TagOnStore(named);
+    ASSERT_TRUE(tagonstore::writeOutput(*writer, named));
+    const platform::FileIdentity stored = platform::fileIdentity(named);
+    info.WriteTags(named);
+    EXPECT_EQ(platform::fileIdentity(named), stored) << "WriteTags rewrote an output stored tagged";
+    expectSameTags(tagsOf(named), info.tags());
+    EXPECT_NEAR(probedSeconds(named), 1.0, 0.06);
+
+    ASSERT_TRUE(tagonstore::writeOutput(*writer, other));
+    EXPECT_TRUE(probe(other)[QStringLiteral("TAG:title")].isEmpty());
+    EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TagOnStore, ::testing::Values("wav", "mp3"));
+
+// TagLib's edits on an open file: the bytes after the edit move, in chunks
+// smaller than the file, and the result is what one in-memory edit gives.
+struct StreamEdit {
+    const char *name;
+    qint64 fileBytes;
+    unsigned long start;
+    unsigned long replace;
+    int insertBytes;
+};
+
+class OpenFileStreamEdits : public ::testing::TestWithParam<StreamEdit> {};
+
+TEST_P(OpenFileStreamEdits, MatchTheSameEditInMemory)
+{
+    const StreamEdit &c = GetParam();
+    QByteArray expected(int(c.fileBytes), Qt::Uninitialized);
+    for (int i = 0; i < expected.size(); ++i)
+        expected[i] = char(i * 7 + i / 251);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("edit.bin")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(expected), expected.size());
+
+    const QByteArray inserted(c.insertBytes, 'T');
+    components::OpenFileStream stream(file);
+    stream.insert(TagLib::ByteVector(inserted.constData(), unsigned(inserted.size())), c.start, c.replace);
+    expected.replace(qsizetype(c.start), qsizetype(c.replace), inserted);
+
+    EXPECT_FALSE(stream.failed());
+    EXPECT_EQ(stream.length(), long(expected.size()));
+    ASSERT_TRUE(file.seek(0));
+    EXPECT_TRUE(file.readAll() == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, OpenFileStreamEdits,
+    ::testing::Values(StreamEdit{"GrowAtTheStart", 1000, 0, 10, 128}, StreamEdit{"ShrinkAtTheStart", 1000, 0, 128, 10},
+                      StreamEdit{"SameSize", 1000, 4, 4, 4}, StreamEdit{"AppendAtTheEnd", 1000, 1000, 0, 300},
+                      StreamEdit{"RemoveInTheMiddle", 1000, 200, 300, 0},
+                      StreamEdit{"GrowAFileOfSeveralChunks", 2621447, 0, 128, 4096},
+                      StreamEdit{"ShrinkAFileOfSeveralChunks", 2621447, 10, 4096, 3}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -170,3 +170,23 @@ TEST_P(AtomicOutput, AFullDiskFailsTheCloseAndLeavesTheOldFile)
 INSTANTIATE_TEST_SUITE_P(Writer, AtomicOutput, ::testing::Values("wav", "mp3"));
 
 } // namespace
+
+#ifndef _WIN32
+// A link standing at the output's name is replaced itself: the file it
+// points to, outside the output's folder, stays as it was.
+TEST_P(AtomicOutput, ALinkAtTheNameIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(QFile::rename(path, victim));
+    ASSERT_TRUE(QFile::link(victim, path));
+    AudioWriter writer;
+    ASSERT_TRUE(writer.create(path));
+    ASSERT_TRUE(writer.setInputFormat(44100, 2));
+    ASSERT_TRUE(feed(writer, 44100, {0.5f, 0.5f}, 44100));
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(readFile(victim), old);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(decode(path).frames(), 44100);
+}
+#endif
