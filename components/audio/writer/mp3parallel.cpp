@@ -105,7 +105,6 @@ void Mp3ChunkedStream::addChunk()
     if (c.index > 0)
         c.keepFrom = plan_.inputEnd(c.index - 1);
     c.queue = scheduler_->openQueue(c.keepFrom);
-    c.pauseAt = c.keepFrom;
 }
 
 long long Mp3ChunkedStream::nextStop() const
@@ -138,30 +137,32 @@ void Mp3ChunkedStream::endPiece(Chunk &chunk)
 void Mp3ChunkedStream::start(Chunk &chunk)
 {
     chunk.state = Chunk::State::Running;
+    chunk.handBack = std::make_shared<std::atomic<long long>>(chunk.handBackAt);
     chunk.result = scheduler_->run(std::packaged_task<JobResult()>(
         [this, queue = chunk.queue, job = std::move(chunk.job), index = chunk.index,
-         from = chunk.from, pauseAt = chunk.pauseAt]() mutable {
+         from = chunk.from, handBack = chunk.handBack]() mutable {
             if (!job)
                 job = ChunkJob::create(settings_, rate_, channels_, index == 0, plan_.first(index));
-            return job ? encodeQueue(*queue, std::move(job), from, pauseAt) : JobResult();
+            return job ? encodeQueue(*queue, std::move(job), from, *handBack) : JobResult();
         }));
 }
 
 // On a worker: the job over the pieces queued, from input frame `from` on;
-// paused once past pauseAt (-1: never), for the join before the chunk;
+// handed back once its run reaches handBackAt, for the join before the chunk;
 // parked for the join after it, or flushed at the stream's end.
 JobResult Mp3ChunkedStream::encodeQueue(ChunkScheduler::Queue &queue, JobPtr job, long long from,
-                                        long long pauseAt)
+                                        const std::atomic<long long> &handBackAt)
 {
     using End = ChunkScheduler::End;
     for (;;) {
+        const long long at = handBackAt.load(std::memory_order_relaxed);
+        if (at >= 0 && job->run().end() >= at)
+            return {std::move(job), JobResult::State::Paused};
         End end;
         const PiecePtr piece = scheduler_->take(queue, &end);
         if (piece) {
             if (!job->feed(piece->input, std::max(0LL, from - piece->start)))
                 return {};
-            if (pauseAt >= 0 && piece->end >= pauseAt)
-                return {std::move(job), JobResult::State::Paused};
             continue;
         }
         if (end == End::Empty)
@@ -171,31 +172,62 @@ JobResult Mp3ChunkedStream::encodeQueue(ChunkScheduler::Queue &queue, JobPtr job
     }
 }
 
+// Takes in the chunk's task's result, if it has one; waiting for it, finishing.
+Mp3ChunkedStream::Ready Mp3ChunkedStream::collect(Chunk &chunk, bool wait)
+{
+    using State = Chunk::State;
+    if (chunk.state != State::Running)
+        return Ready::Yes;
+    if (!wait && chunk.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return Ready::Pending;
+    JobResult result = chunk.result.get();
+    if (!result.job)
+        return Ready::Failed;
+    chunk.job = std::move(result.job);
+    chunk.state = result.state == JobResult::State::Starved  ? State::Idle
+                  : result.state == JobResult::State::Paused ? State::Paused
+                                                             : State::Complete;
+    return Ready::Yes;
+}
+
 // Takes in the chunk's task's result and starts the next task it has work
 // for. Yes once the chunk is paused or complete; waiting for that, finishing.
 Mp3ChunkedStream::Ready Mp3ChunkedStream::advance(Chunk &chunk, bool wait)
 {
-    using State = Chunk::State;
     for (;;) {
-        if (chunk.state == State::Running) {
-            if (!wait && chunk.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return Ready::Pending;
-            JobResult result = chunk.result.get();
-            if (!result.job)
-                return Ready::Failed;
-            chunk.job = std::move(result.job);
-            chunk.state = result.state == JobResult::State::Starved  ? State::Idle
-                          : result.state == JobResult::State::Paused ? State::Paused
-                                                                     : State::Complete;
-            if (chunk.state == State::Paused)
-                chunk.pauseAt = -1;
-        }
-        if (chunk.state != State::Idle)
-            return Ready::Yes;
+        const Ready r = collect(chunk, wait);
+        if (r != Ready::Yes || chunk.state != Chunk::State::Idle)
+            return r;
         if (!scheduler_->ready(*chunk.queue))
             return Ready::Pending;
         start(chunk);
     }
+}
+
+// The chunk's job in the writer's hands with its run up to `frames`, or
+// complete: a running task hands it back once there. Waiting, finishing.
+Mp3ChunkedStream::Ready Mp3ChunkedStream::hold(Chunk &chunk, long long frames, bool wait)
+{
+    using State = Chunk::State;
+    handBackAt(chunk, frames);
+    for (;;) {
+        const Ready r = collect(chunk, wait);
+        if (r != Ready::Yes)
+            return r;
+        if (chunk.state != State::Idle || chunk.job->run().end() >= frames)
+            return Ready::Yes;
+        // Short of it, and starved: on when there is input.
+        const Ready a = advance(chunk, wait);
+        if (a != Ready::Yes)
+            return a;
+    }
+}
+
+void Mp3ChunkedStream::handBackAt(Chunk &chunk, long long frames)
+{
+    chunk.handBackAt = frames;
+    if (chunk.state == Chunk::State::Running)
+        chunk.handBack->store(frames, std::memory_order_relaxed);
 }
 
 bool Mp3ChunkedStream::advanceAll()
@@ -215,27 +247,34 @@ bool Mp3ChunkedStream::joinReady(bool wait)
         Chunk &left = chunks_[0];
         Chunk &right = chunks_[1];
         const Ready l = advance(left, wait);
-        const Ready r = l == Ready::Yes ? advance(right, wait) : l;
+        if (l != Ready::Yes)
+            return l == Ready::Pending;
+        const long long boundary = plan_.boundary(left.index);
+        // Until the writer's ask, each encodes on; with its run past the
+        // overlap, the right one tells the join.
+        const Ready r = hold(right, std::max(right.handBackAt, boundary + plan_.overlap), wait);
         if (r != Ready::Yes)
             return r == Ready::Pending;
         // A chunk's pause is decided while it is the right one of a pair.
-        Q_ASSERT(left.state == State::Complete);
+        Q_ASSERT_X(left.state == State::Complete, "joinReady", "only a whole left run tells the join");
         const EncodedRun &leftRun = left.job->run();
         const long long join =
-            joiner_.chooseJoin(leftRun, right.job->run(), plan_.boundary(left.index), plan_.overlap,
-                               right.last, right.state == State::Complete);
+            joiner_.chooseJoin(leftRun, right.job->run(), boundary, plan_.overlap, right.last,
+                               right.state == State::Complete);
+        if (right.state == State::Paused)
+            right.state = State::Idle;
         if (join == JoinPending) {
-            right.state = State::Idle; // on to the end of its input
+            // Asked again one frame on: it depends on frames still to come.
+            right.handBackAt = right.job->run().end() + 1;
             continue;
         }
+        right.handBackAt = -1;
         if (join < 0) {
             runOn(left, right);
         } else {
             if (!joiner_.place(leftRun, left.job->tag(), join))
                 return false;
             scheduler_->release(*right.queue);
-            if (right.state == State::Paused)
-                right.state = State::Idle;
         }
         chunks_.pop_front();
     }
@@ -250,7 +289,6 @@ void Mp3ChunkedStream::runOn(Chunk &left, Chunk &right)
     scheduler_->rewind(*right.queue);
     right.job = std::move(left.job);
     right.from = right.keepFrom;
-    right.pauseAt = -1;
     right.state = Chunk::State::Idle;
 }
 

@@ -6,6 +6,7 @@
 #include "components/audio/writer/mp3reservoir.h"
 #include "components/audio/writer/mp3sink.h"
 
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
@@ -23,10 +24,12 @@ std::unique_ptr<AudioSink> createMp3Sink(OutputFile &out, const Mp3Settings &set
 // One stream encoded on several cores. The input is cut into chunks
 // (ChunkPlan); each gets a job of its own (ChunkJob) that the scheduler runs
 // as its input comes (ChunkScheduler). The writer's thread joins the jobs'
-// runs in order where both encoders agree (StreamJoiner): each chunk's job
-// pauses once its run covers the overlap before it, until that join is
-// decided. Where no join holds, the left chunk's job, parked for that, runs
-// on through the next chunk's input, kept until then. ReplayGain comes from the sink's meter.
+// runs in order where both encoders agree (StreamJoiner): once the left
+// chunk's job is complete, the right one's task is asked to hand its job back
+// at its next piece, so the writer reads its run, decides the join and starts
+// it again; until then both encode. Where no join holds, the left chunk's
+// job, parked for that, runs on through the next chunk's input, kept until
+// then. ReplayGain comes from the sink's meter.
 class Mp3ChunkedStream : public Mp3Stream {
 public:
     // Whether LAME makes this stream without resampling at a constant bit
@@ -52,7 +55,7 @@ private:
         bool fed = false; // all its input is in its queue
         // Its input from keepFrom on stays in its queue until the join
         // before it is decided, for its left neighbour's encoder to run on
-        // through; its own encoder pauses there for that decision.
+        // through.
         long long keepFrom = -1;
         // Idle: no task, waiting for input (or, paused, for a decision).
         enum class State { Idle, Running, Paused, Complete };
@@ -60,7 +63,10 @@ private:
         JobPtr job;                 // while no task holds it; null before the first
         std::future<JobResult> result; // while Running
         long long from = 0;         // where its job reads on from
-        long long pauseAt = -1;     // where its next task pauses
+        // Its job comes back to the writer once its run ends at or past this
+        // frame (-1: not before its input ends), for the join before it.
+        long long handBackAt = -1;
+        std::shared_ptr<std::atomic<long long>> handBack; // the running task's handBackAt
     };
     enum class Ready { Yes, Pending, Failed };
 
@@ -71,12 +77,15 @@ private:
     long long nextStop() const;
     void endPiece(Chunk &chunk);
     bool joinReady(bool wait);
+    Ready collect(Chunk &chunk, bool wait);
     Ready advance(Chunk &chunk, bool wait);
+    Ready hold(Chunk &chunk, long long frames, bool wait);
+    void handBackAt(Chunk &chunk, long long frames);
     bool advanceAll();
     void runOn(Chunk &left, Chunk &right);
     void start(Chunk &chunk);
     JobResult encodeQueue(ChunkScheduler::Queue &queue, JobPtr job, long long from,
-                          long long pauseAt);
+                          const std::atomic<long long> &handBackAt);
 
     Mp3Settings settings_;
     int rate_;
