@@ -1,7 +1,8 @@
 #include "components/audio/reader/decodeahead.h"
 
+#include "components/audio/threadbudget.h"
+
 #include <algorithm>
-#include <thread>
 
 namespace components::reader {
 
@@ -33,7 +34,7 @@ bool joinable(const StreamDecoder &primary, int64_t frames)
 {
     const int64_t packets = frames / std::max<int64_t>(primary.frameTolerance(), 1);
     return splittable(primary.codecId()) && packets >= 2 * SegmentPackets
-        && primary.packetsRead() < SegmentPackets / 2 && std::thread::hardware_concurrency() >= 2;
+        && primary.packetsRead() < SegmentPackets / 2 && ThreadBudget::process().decodeLanes() >= 2;
 }
 
 } // namespace
@@ -115,7 +116,8 @@ bool DecodeAhead::openOwn(Lane &lane)
 bool DecodeAhead::handOver(Lane &lane)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!wanted_)
+    // An encoder at work is the slower side: a second lane would only cost CPU.
+    if (!wanted_ || !ThreadBudget::process().secondDecodeLane())
         return false;
     secondFrom_ = lane.first + segmentPackets_;
     handedOver_.notify_all();
