@@ -116,8 +116,7 @@ bool DecodeAhead::openOwn(Lane &lane)
 bool DecodeAhead::handOver(Lane &lane)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    // An encoder at work is the slower side: a second lane would only cost CPU.
-    if (!wanted_ || !ThreadBudget::process().secondDecodeLane())
+    if (!wanted_)
         return false;
     secondFrom_ = lane.first + segmentPackets_;
     handedOver_.notify_all();

@@ -16,8 +16,9 @@ namespace components::reader {
 // second core: from the next stretch of packets on, the two take stretches in
 // turn, each warmed up on the packets before its stretch, so that taken in
 // order their pieces are the very samples one decoder gives. The thread
-// budget decides whether there may be a second one: not on one core, nor
-// while an encoder is at work, the slower side, where it would only cost CPU.
+// budget decides whether there may be a second one at all (not on one core).
+// A job whose other work is the slower side (an encoder) keeps one decoder,
+// which costs less CPU.
 class DecodeAhead {
 public:
     enum class SecondDecoder { WhenReadsWait, FromTheStart };
