@@ -23,19 +23,4 @@ int ThreadBudget::decodeLanes() const
     return cores_ >= 2 ? 2 : 1;
 }
 
-bool ThreadBudget::secondDecodeLane() const
-{
-    return decodeLanes() >= 2 && encoders_.load() == 0;
-}
-
-ThreadBudget::Encoding::Encoding(ThreadBudget &budget) : budget_(budget)
-{
-    ++budget_.encoders_;
-}
-
-ThreadBudget::Encoding::~Encoding()
-{
-    --budget_.encoders_;
-}
-
 } // namespace components

@@ -1,5 +1,4 @@
 #pragma once
-#include "components/audio/threadbudget.h"
 #include "components/audio/writer/audiosink.h"
 #include "components/audio/writer/chunkplan.h"
 #include "components/audio/writer/chunkscheduler.h"
@@ -97,8 +96,6 @@ private:
     long long nextChunk_ = 0;
     std::deque<Chunk> chunks_; // not yet joined, in order
     bool failed_ = false;
-    // Decoding keeps to one lane while this runs.
-    ThreadBudget::Encoding atWork_{ThreadBudget::process()};
     // Last, so that its threads stop before anything they use goes.
     std::unique_ptr<ChunkScheduler> scheduler_;
 };
