@@ -255,7 +255,7 @@ bool Mp3ChunkedStream::joinReady(bool wait)
         const Ready r = hold(right, std::max(right.handBackAt, boundary + plan_.overlap), wait);
         if (r != Ready::Yes)
             return r == Ready::Pending;
-        // A chunk's pause is decided while it is the right one of a pair.
+        // Only the right one of a pair is asked to hand its job back.
         Q_ASSERT_X(left.state == State::Complete, "joinReady", "only a whole left run tells the join");
         const EncodedRun &leftRun = left.job->run();
         const long long join =
