@@ -1,7 +1,8 @@
 #include "components/audio/reader/decodeahead.h"
 
+#include "components/audio/threadbudget.h"
+
 #include <algorithm>
-#include <thread>
 
 namespace components::reader {
 
@@ -33,7 +34,7 @@ bool joinable(const StreamDecoder &primary, int64_t frames)
 {
     const int64_t packets = frames / std::max<int64_t>(primary.frameTolerance(), 1);
     return splittable(primary.codecId()) && packets >= 2 * SegmentPackets
-        && primary.packetsRead() < SegmentPackets / 2 && std::thread::hardware_concurrency() >= 2;
+        && primary.packetsRead() < SegmentPackets / 2 && ThreadBudget::process().decodeLanes() >= 2;
 }
 
 } // namespace

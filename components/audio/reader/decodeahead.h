@@ -15,9 +15,10 @@ namespace components::reader {
 // waiting for an MPEG audio stream long enough, a second decoder joins on a
 // second core: from the next stretch of packets on, the two take stretches in
 // turn, each warmed up on the packets before its stretch, so that taken in
-// order their pieces are the very samples one decoder gives. A job whose
-// other work is the slower side (an encoder) keeps one decoder, which costs
-// less CPU.
+// order their pieces are the very samples one decoder gives. The thread
+// budget decides whether there may be a second one at all (not on one core).
+// A job whose other work is the slower side (an encoder) keeps one decoder,
+// which costs less CPU.
 class DecodeAhead {
 public:
     enum class SecondDecoder { WhenReadsWait, FromTheStart };

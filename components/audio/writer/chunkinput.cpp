@@ -34,14 +34,6 @@ bool packSixteenBit(const float *samples, std::size_t count, std::int16_t *out)
 }
 } // namespace
 
-void ChunkInput::reserve(std::size_t samples)
-{
-    if (wide_)
-        floats_.reserve(samples);
-    else
-        shorts_.reserve(samples);
-}
-
 void ChunkInput::append(const float *samples, std::size_t count)
 {
     constexpr std::size_t Block = 4096;
@@ -73,15 +65,6 @@ void ChunkInput::widen()
     shorts_ = std::vector<std::int16_t>();
 }
 
-std::vector<float> ChunkInput::floats() const
-{
-    if (wide_)
-        return floats_;
-    std::vector<float> all(shorts_.size());
-    std::transform(shorts_.begin(), shorts_.end(), all.begin(), toFloat);
-    return all;
-}
-
 bool ChunkInput::encode(lame_global_struct *lame, int channels, std::vector<unsigned char> &buffer,
                         const Mp3Output &output, long long from) const
 {
@@ -89,20 +72,12 @@ bool ChunkInput::encode(lame_global_struct *lame, int channels, std::vector<unsi
     if (wide_)
         return encodeFrames(lame, floats_.data() + from * channels, frames, channels, buffer,
                             output);
-    // One of LAME's calls at a time, so that the calls stay the same and
-    // the piece stays small (a megabyte or more would come fresh from the
-    // system for every chunk).
-    constexpr long long PieceFrames = EncodeCallFrames;
-    std::vector<float> piece;
-    for (long long done = 0; done < frames; done += PieceFrames) {
-        const long long n = std::min(PieceFrames, frames - done);
-        const auto at = shorts_.begin() + (from + done) * channels;
-        piece.resize(std::size_t(n * channels));
-        std::transform(at, at + n * channels, piece.begin(), toFloat);
-        if (!encodeFrames(lame, piece.data(), n, channels, buffer, output))
-            return false;
-    }
-    return true;
+    // Made float again only now, and a piece at a time: the same samples
+    // reach LAME in the same calls as from floats.
+    const auto at = shorts_.begin() + from * channels;
+    std::vector<float> piece(std::size_t(frames * channels));
+    std::transform(at, at + frames * channels, piece.begin(), toFloat);
+    return encodeFrames(lame, piece.data(), frames, channels, buffer, output);
 }
 
 } // namespace components

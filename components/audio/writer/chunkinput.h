@@ -13,11 +13,8 @@ namespace components {
 // turns it into floats for good.
 class ChunkInput {
 public:
-    void reserve(std::size_t samples);
     void append(const float *samples, std::size_t count);
     std::size_t size() const { return wide_ ? floats_.size() : shorts_.size(); }
-    bool compact() const { return !wide_; }
-    std::vector<float> floats() const;
     // encodeFrames() over the samples from frame `from` on.
     bool encode(lame_global_struct *lame, int channels, std::vector<unsigned char> &buffer,
                 const Mp3Output &output, long long from = 0) const;

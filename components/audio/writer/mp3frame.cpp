@@ -1,6 +1,7 @@
 #include "components/audio/writer/mp3frame.h"
 
 #include <array>
+#include <numeric>
 
 namespace components::mp3frame {
 
@@ -42,6 +43,19 @@ int readGranule(BitReader &r, bool mpeg1, int *blockType)
 }
 } // namespace
 
+int paddingPeriod(int rate, int kbps)
+{
+    const int frac = int(bytesRatePerKbps(rate) * kbps % rate);
+    return frac == 0 ? 1 : rate / std::gcd(frac, rate);
+}
+
+int framesBehind(int rate, int kbps, int channels)
+{
+    const bool mpeg1 = isMpeg1(rate);
+    const int payload = frameBytes(rate, kbps) - 4 - sideInfoBytes(mpeg1, channels);
+    return 1 + (maxBack(mpeg1) + payload - 1) / payload;
+}
+
 bool parse(const std::uint8_t *p, std::size_t avail, Frame *f)
 {
     if (avail < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
@@ -59,10 +73,10 @@ bool parse(const std::uint8_t *p, std::size_t avail, Frame *f)
     const int kbps = (mpeg1 ? Mpeg1Kbps : Mpeg2Kbps)[kbpsIndex];
     const int padding = (p[2] >> 1) & 1;
     f->channels = (p[3] >> 6) == 3 ? 1 : 2;
-    f->bytes = (mpeg1 ? 144000 : 72000) * kbps / rate + padding;
+    f->bytes = frameBytes(rate, kbps, padding);
     f->sideInfoOffset = 4;
-    f->sideInfoBytes = mpeg1 ? (f->channels == 1 ? 17 : 32) : (f->channels == 1 ? 9 : 17);
-    f->maxBack = mpeg1 ? 511 : 255;
+    f->sideInfoBytes = sideInfoBytes(mpeg1, f->channels);
+    f->maxBack = maxBack(mpeg1);
     if (std::size_t(f->bytes) > avail || f->payloadBytes() < 0)
         return false;
 
@@ -81,7 +95,7 @@ bool parse(const std::uint8_t *p, std::size_t avail, Frame *f)
 void setMainDataBegin(std::uint8_t *p, const Frame &f, int mainDataBegin)
 {
     std::uint8_t *side = p + f.sideInfoOffset;
-    if (f.maxBack == 511) {
+    if (f.maxBack == maxBack(true)) {
         side[0] = std::uint8_t(mainDataBegin >> 1);
         side[1] = std::uint8_t((side[1] & 0x7F) | ((mainDataBegin & 1) << 7));
     } else {

@@ -8,6 +8,41 @@
 // is, and which window the last granule of each channel used.
 namespace components::mp3frame {
 
+// The geometry of layer III frames, kept here alone.
+// MPEG-1 carries 32 to 48 kHz; MPEG-2 and 2.5 the lower rates.
+constexpr bool isMpeg1(int rate)
+{
+    return rate >= 32000;
+}
+// A frame's bytes times its rate, per kbit/s: 1,152 or 576 samples of eight bits.
+constexpr long long bytesRatePerKbps(int rate)
+{
+    return isMpeg1(rate) ? 144000 : 72000;
+}
+// A frame's bytes, header included; a padded frame has one more.
+constexpr int frameBytes(int rate, int kbps, bool padded = false)
+{
+    return int(bytesRatePerKbps(rate) * kbps / rate) + (padded ? 1 : 0);
+}
+constexpr int sideInfoBytes(bool mpeg1, int channels)
+{
+    return mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+}
+// The farthest main_data_begin reaches back into earlier payloads.
+constexpr int maxBack(bool mpeg1)
+{
+    return mpeg1 ? 511 : 255;
+}
+// No layer III frame is longer (320 kbit/s at 32 kHz, or 160 at 8 kHz, padded).
+inline constexpr int MaxFrameBytes = frameBytes(32000, 320, true);
+static_assert(MaxFrameBytes == frameBytes(8000, 160, true));
+// Frames after which a CBR stream's padding repeats.
+int paddingPeriod(int rate, int kbps);
+// How many frames behind its input an encoder's output is complete: one frame
+// of look-ahead, and the frames whose main data may still be laid into the
+// newest one's payload.
+int framesBehind(int rate, int kbps, int channels);
+
 struct Frame {
     int bytes = 0;          // whole frame, header included
     int sideInfoOffset = 0; // from the frame's start

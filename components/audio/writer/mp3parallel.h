@@ -1,129 +1,103 @@
 #pragma once
 #include "components/audio/writer/audiosink.h"
-#include "components/audio/writer/chunkinput.h"
+#include "components/audio/writer/chunkplan.h"
+#include "components/audio/writer/chunkscheduler.h"
 #include "components/audio/writer/mp3reservoir.h"
 #include "components/audio/writer/mp3sink.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
+#include <future>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace components {
 
 class OutputFile;
 
-// The MP3 sink for a file: the parallel encoder when more than one core is
-// there and the stream can be split (no resampling inside LAME),
-// else the single encoder. Null when LAME refuses the settings.
+// The MP3 sink for a file: split over the encoder threads the budget gives,
+// where the stream can be split. Null when LAME refuses the settings.
 std::unique_ptr<AudioSink> createMp3Sink(OutputFile &out, const Mp3Settings &settings, int inRate,
                                          int inChannels);
 
-// Encodes one stream on several cores. The input is cut into chunks that start
-// on frame boundaries (and on the CBR padding period, so every frame keeps the
-// size a single encode gives it); each chunk gets its own LAME instance, fed
-// some warm-up frames before its start so its psychoacoustic state and bit
-// reservoir have settled. The encoders take their input as it arrives, and
-// the writer is held back while most of a chunk waits unread, so the input
-// in memory does not grow with the number of chunks in flight. The frames are joined in
-// order where both encoders chose the same window, and their main data
-// re-laid into one bit reservoir. Where no join holds, the left chunk's
-// encoder, kept open for that, runs on through the next chunk.
-// ReplayGain, when asked for, comes from the loudness meter fed the whole input.
-class Mp3ParallelSink : public AudioSink {
+// One stream encoded on several cores. The input is cut into chunks
+// (ChunkPlan); each gets a job of its own (ChunkJob) that the scheduler runs
+// as its input comes (ChunkScheduler). The writer's thread joins the jobs'
+// runs in order where both encoders agree (StreamJoiner): once the left
+// chunk's job is complete, the right one's task is asked to hand its job back
+// at its next piece, so the writer reads its run, decides the join and starts
+// it again; until then both encode. Where no join holds, the left chunk's
+// job, parked for that, runs on through the next chunk's input, kept until
+// then. ReplayGain comes from the sink's meter.
+class Mp3ChunkedStream : public Mp3Stream {
 public:
-    // Null when the stream cannot be split this way, LAME refuses the
-    // settings or no thread can be had. chunkFrames 0: about 24 s per chunk;
-    // overlapFrames 0 leaves no frame to join at, so every chunk runs on
-    // in its left neighbour's encoder.
-    static std::unique_ptr<Mp3ParallelSink> create(OutputFile &out, const Mp3Settings &settings,
-                                                   int inRate, int inChannels, int threads,
-                                                   int chunkFrames = 0, int overlapFrames = 8);
-    ~Mp3ParallelSink() override;
+    // Whether LAME makes this stream without resampling at a constant bit
+    // rate, so that chunks can be cut on frame boundaries.
+    static bool splits(const Mp3Settings &settings, int inRate, int inChannels);
+    // Null when LAME refuses the settings or no thread can be had.
+    static std::unique_ptr<Mp3ChunkedStream> create(OutputFile &out, const Mp3Settings &settings,
+                                                    int inRate, int inChannels,
+                                                    const Mp3Split &split, long long streamStart);
 
     bool write(const float *samples, int frames) override;
-    bool finish() override;
-
-    // Where the joins of the last finished file fell (frame numbers), and
-    // how many chunks ran on in their left neighbour's encoder instead.
-    const std::vector<long long> &joins() const { return joins_; }
-    int serialJoins() const { return serialJoins_; }
-    int frameSamples() const { return geometry_.frameSamples; }
-    // Frames of input a chunk takes past its end (for the join after it).
-    int tailFrames() const { return geometry_.overlap + geometry_.margin; }
-    // The most input, in frames, held at once.
-    long long peakHeld() const { return peakHeld_; }
+    bool finish(long long inputFrames, std::vector<std::uint8_t> &tag) override;
 
 private:
-    struct Geometry {
-        int frameSamples = 1152;
-        int chunkFrames = 0;
-        int warmup = 0;  // frames encoded before a chunk's start, a multiple of the padding period
-        int overlap = 8; // frames past a chunk's end where the next one may take over
-        int margin = 3;  // frames of input past the overlap: those frames see real audio and are complete
+    // The writer's record of one chunk.
+    struct Chunk {
+        long long index = 0;
+        long long inputEnd = 0; // unless it is the last
+        bool last = false;
+        std::shared_ptr<ChunkScheduler::Queue> queue;
+        ChunkInput open; // input not yet a whole piece
+        long long openStart = 0;
+        bool fed = false; // all its input is in its queue
+        // Its input from keepFrom on stays in its queue until the join
+        // before it is decided, for its left neighbour's encoder to run on
+        // through.
+        long long keepFrom = -1;
+        // Idle: no task, waiting for input (or, paused, for a decision).
+        enum class State { Idle, Running, Paused, Complete };
+        State state = State::Idle;
+        JobPtr job;                 // while no task holds it; null before the first
+        std::future<JobResult> result; // while Running
+        long long from = 0;         // where its job reads on from
+        // Its job comes back to the writer once its run ends at or past this
+        // frame (-1: not before its input ends), for the join before it.
+        long long handBackAt = -1;
+        std::shared_ptr<std::atomic<long long>> handBack; // the running task's handBackAt
     };
-    struct Piece;
-    struct Encoder;
-    struct Chunk;
-    using ChunkPtr = std::shared_ptr<Chunk>;
+    enum class Ready { Yes, Pending, Failed };
 
-    Mp3ParallelSink(OutputFile &out, const Mp3Settings &settings, int inRate, int inChannels,
-                    Geometry geometry);
-    bool startWorkers(int count);
-    long long chunkFirst(long long k) const;
-    long long inputEnd(long long k) const;
+    Mp3ChunkedStream(OutputFile &out, const Mp3Settings &settings, int inRate, int inChannels,
+                     const ChunkPlan &plan, long long streamStart);
 
-    // The writer's side.
     void addChunk();
     long long nextStop() const;
     void endPiece(Chunk &chunk);
-    bool keepUp(bool finishing);
-    bool joinReady();
-    bool progressing() const;
-    long long unread() const;
-    void takeOver(Chunk &left, const ChunkPtr &right);
-    bool place(const Chunk &chunk, long long to);
-    bool patchTag();
+    bool joinReady(bool wait);
+    Ready collect(Chunk &chunk, bool wait);
+    Ready advance(Chunk &chunk, bool wait);
+    Ready hold(Chunk &chunk, long long frames, bool wait);
+    void handBackAt(Chunk &chunk, long long frames);
+    bool advanceAll();
+    void runOn(Chunk &left, Chunk &right);
+    void start(Chunk &chunk);
+    JobResult encodeQueue(ChunkScheduler::Queue &queue, JobPtr job, long long from,
+                          const std::atomic<long long> &handBackAt);
 
-    // The encoders' side, all under mutex_ but while LAME runs.
-    void work();
-    ChunkPtr unclaimed() const;
-    void encode(ChunkPtr chunk, std::unique_lock<std::mutex> &lock);
-    void release(Chunk &chunk);
-
-    OutputFile &out_;
     Mp3Settings settings_;
     int rate_;
     int channels_;
-    Geometry geometry_;
-    long long cap_; // input frames the writer may get ahead of the encoders
-
+    ChunkPlan plan_;
+    long long streamStart_;
+    StreamJoiner joiner_;
     long long received_ = 0;
     long long nextChunk_ = 0;
-    std::unique_ptr<ReplayGainTag> replayGain_; // when the settings ask for it
-    long long streamStart_ = 0;                   // after the ReplayGain tag's room
-
-    std::mutex mutex_;
-    std::condition_variable work_;       // for the encoders: input, a chunk to run on, quit
-    std::condition_variable writerWake_; // for the writer: room, an encoder parked or done
-    std::deque<ChunkPtr> chunks_; // not yet joined, in order
-    long long held_ = 0;          // input frames in chunks' pieces
-    long long peakHeld_ = 0;
-    int calls_ = 0;               // LAME calls running
-    int idle_ = 0;                // workers without a chunk, started or not
-    bool quit_ = false;
-    bool finishing_ = false;
-    std::vector<std::thread> workers_;
-
-    ReservoirWriter writer_;
-    long long cursor_ = 0; // next frame to write
-    std::vector<std::uint8_t> tag_;
-    bool tagReserved_ = false;
+    std::deque<Chunk> chunks_; // not yet joined, in order
     bool failed_ = false;
-    std::vector<long long> joins_;
-    int serialJoins_ = 0;
+    // Last, so that its threads stop before anything they use goes.
+    std::unique_ptr<ChunkScheduler> scheduler_;
 };
 
 } // namespace components

@@ -1,5 +1,7 @@
 #include "components/audio/writer/mp3reservoir.h"
 
+#include "components/audio/writer/chunkscheduler.h"
+#include "components/audio/writer/lametag.h"
 #include "components/audio/writer/outputfile.h"
 
 #include <algorithm>
@@ -10,10 +12,9 @@ namespace components {
 using mp3frame::Frame;
 
 namespace {
-// No layer III frame is longer (320 kbit/s at 32 kHz, or 160 at 8 kHz, padded).
-constexpr std::size_t MaxFrameBytes = 1441;
-// Main data begins at most this far back (MPEG-1), so older payload can go.
-constexpr std::size_t MaxBack = 511;
+constexpr std::size_t MaxFrameBytes = std::size_t(mp3frame::MaxFrameBytes);
+// Older payload than this can hold no main data still to come.
+constexpr std::size_t MaxBack = std::size_t(mp3frame::maxBack(true));
 } // namespace
 
 bool EncodedRun::add(const std::uint8_t *data, std::size_t size)
@@ -154,6 +155,67 @@ bool ReservoirWriter::writeReady(bool all)
 bool ReservoirWriter::finish()
 {
     return writeReady(true);
+}
+
+StreamJoiner::StreamJoiner(OutputFile &out, int frameSamples)
+    : out_(out), frameSamples_(frameSamples), writer_(out)
+{
+}
+
+long long StreamJoiner::chooseJoin(const EncodedRun &left, const EncodedRun &right,
+                                   long long boundary, int overlap, bool rightIsLast,
+                                   bool rightComplete) const
+{
+    // The encoders' threads never see the stream's state.
+    Q_ASSERT(!ChunkScheduler::onWorker());
+    const int room = advanceRoom(left, cursor_, boundary, writer_.room());
+    if (room < 0)
+        return -1;
+    const long long join = components::chooseJoin(left, right, boundary, boundary + overlap, room,
+                                                  rightIsLast, rightComplete);
+    // A complete run leaves nothing to wait for.
+    Q_ASSERT(join != JoinPending || !rightComplete);
+    return join;
+}
+
+bool StreamJoiner::place(const EncodedRun &run, const std::vector<std::uint8_t> &tag, long long to)
+{
+    Q_ASSERT(!ChunkScheduler::onWorker());
+    if (!tagReserved_) {
+        // The info tag goes over this space once the stream is complete.
+        tagReserved_ = true;
+        tag_ = tag;
+        const std::vector<std::uint8_t> zeros(tag_.size(), 0);
+        if (!out_.append(zeros.data(), zeros.size()))
+            return false;
+    }
+    for (; cursor_ < to; ++cursor_)
+        if (!writer_.add(run, cursor_))
+            return false;
+    return true;
+}
+
+bool StreamJoiner::finish(long long inputFrames, long long streamStart, std::vector<std::uint8_t> &tag)
+{
+    Q_ASSERT(!ChunkScheduler::onWorker());
+    tag.clear();
+    if (!writer_.finish())
+        return false;
+    if (tag_.empty())
+        return true;
+    LameTag lame(tag_.data(), tag_.size());
+    if (!lame.valid())
+        return false;
+    const long long frames = writer_.frames();
+    lame.setFrames(std::uint32_t(frames));
+    lame.setStreamBytes(std::uint32_t(out_.size() - streamStart));
+    lame.setLinearSeekTable();
+    if (!lame.setPadding(frames * frameSamples_ - lame.delay() - inputFrames))
+        return false;
+    lame.setMusicCrc(writer_.crc());
+    lame.seal();
+    tag = tag_;
+    return true;
 }
 
 } // namespace components

@@ -81,4 +81,34 @@ private:
     std::uint16_t crc_ = 0;
 };
 
+// Lays the chunks' runs out as one stream in the file, in order: decides
+// where each run hands over to the next, writes the frames before that
+// through one bit reservoir, and at the end makes the first run's info tag
+// true for the whole stream. The writer's alone: no encoder thread touches it.
+class StreamJoiner {
+public:
+    StreamJoiner(OutputFile &out, int frameSamples);
+
+    // Where right takes over from left (complete) in [boundary, boundary +
+    // overlap); -1 when nowhere, and left's encoder must run on; JoinPending
+    // while that depends on frames an incomplete right run has yet to make.
+    long long chooseJoin(const EncodedRun &left, const EncodedRun &right, long long boundary,
+                         int overlap, bool rightIsLast, bool rightComplete = true) const;
+    // Writes run's frames from where the stream stands up to `to`. The first
+    // call leaves room for `tag`, the info tag's frame of the stream's first run.
+    bool place(const EncodedRun &run, const std::vector<std::uint8_t> &tag, long long to);
+    // Writes the frames still waiting for payload, and gives the info tag for
+    // a stream of inputFrames that started at streamStart in the file; empty
+    // when LAME made none.
+    bool finish(long long inputFrames, long long streamStart, std::vector<std::uint8_t> &tag);
+
+private:
+    OutputFile &out_;
+    int frameSamples_;
+    ReservoirWriter writer_;
+    long long cursor_ = 0; // next frame to write
+    std::vector<std::uint8_t> tag_;
+    bool tagReserved_ = false;
+};
+
 } // namespace components

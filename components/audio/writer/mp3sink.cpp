@@ -1,5 +1,7 @@
 #include "components/audio/writer/mp3sink.h"
 
+#include "components/audio/writer/chunkjob.h"
+#include "components/audio/writer/mp3parallel.h"
 #include "components/audio/writer/mpegformat.h"
 #include "components/audio/writer/outputfile.h"
 
@@ -15,7 +17,7 @@ int mp3FileChannels(const Mp3Settings &settings, int inChannels)
 }
 
 bool configureLame(lame_global_struct *lame, const Mp3Settings &s, int inRate, int inChannels,
-                   bool infoTag, int lameQuality)
+                   bool infoTag)
 {
     const int outRate = s.sampleRate ? s.sampleRate : mpeg::nearestRate(inRate);
     // A mono input asked for in stereo is fed to both sides: LAME alone would
@@ -24,7 +26,7 @@ bool configureLame(lame_global_struct *lame, const Mp3Settings &s, int inRate, i
     bool ok = lame_set_num_channels(lame, lameChannels) == 0
               && lame_set_in_samplerate(lame, inRate) == 0
               && lame_set_out_samplerate(lame, outRate) == 0
-              && lame_set_quality(lame, lameQuality >= 0 ? lameQuality : mpeg::lameQuality(s.quality)) == 0
+              && lame_set_quality(lame, mpeg::lameQuality(s.quality)) == 0
               && lame_set_findReplayGain(lame, 0) == 0
               && lame_set_bWriteVbrTag(lame, infoTag ? 1 : 0) == 0;
     if (ok && s.mode != 0) {
@@ -98,41 +100,62 @@ Mp3Settings Mp3Encoder::settings()
     return s;
 }
 
+namespace {
+// The stream from one encoder, written as LAME makes it.
+class Mp3SerialStream : public Mp3Stream {
+public:
+    static std::unique_ptr<Mp3Stream> create(OutputFile &out, const Mp3Settings &settings,
+                                             int inRate, int inChannels)
+    {
+        auto job = ChunkJob::createDirect(settings, inRate, inChannels,
+                                          [&out](const unsigned char *bytes, std::size_t size) {
+                                              return out.append(bytes, size);
+                                          });
+        return job ? std::make_unique<Mp3SerialStream>(std::move(job)) : nullptr;
+    }
+    explicit Mp3SerialStream(std::unique_ptr<ChunkJob> job) : job_(std::move(job)) {}
+
+    bool write(const float *samples, int frames) override { return job_->feed(samples, frames); }
+    bool finish(long long, std::vector<std::uint8_t> &tag) override
+    {
+        if (!job_->flush())
+            return false;
+        tag = job_->tag();
+        return true;
+    }
+
+private:
+    std::unique_ptr<ChunkJob> job_;
+};
+} // namespace
+
 std::unique_ptr<Mp3Sink> Mp3Sink::create(OutputFile &out, const Mp3Settings &settings, int inRate,
-                                         int inChannels)
+                                         int inChannels, const Mp3Split &split)
 {
     if (!settings.supported())
         return nullptr;
-    std::unique_ptr<Mp3Sink> sink(new Mp3Sink(out, inChannels));
-    lame_global_struct *lame = sink->lame_.get();
-    if (!lame || !configureLame(lame, settings, inRate, inChannels, true))
-        return nullptr;
+    std::unique_ptr<Mp3Sink> sink(new Mp3Sink(out));
     if (settings.replayGain) {
         sink->replayGain_ = ReplayGainTag::create(inRate, inChannels, mp3FileChannels(settings, inChannels));
         if (!sink->replayGain_ || !sink->replayGain_->reserve(out))
             return nullptr;
     }
     sink->streamStart_ = out.size();
-    const int outRate = lame_get_out_samplerate(lame);
-    sink->mp3_.resize(mp3BufferBytes(std::max(1, (outRate + inRate - 1) / inRate)));
-    return sink;
+    if (split.threads >= 2 && Mp3ChunkedStream::splits(settings, inRate, inChannels))
+        sink->stream_ = Mp3ChunkedStream::create(out, settings, inRate, inChannels, split, sink->streamStart_);
+    else
+        sink->stream_ = Mp3SerialStream::create(out, settings, inRate, inChannels);
+    return sink->stream_ ? std::move(sink) : nullptr;
 }
 
-Mp3Sink::Mp3Sink(OutputFile &out, int inChannels)
-    : out_(out),
-      toFile_([&out](const unsigned char *bytes, std::size_t size) {
-          return out.append(bytes, size);
-      }),
-      inChannels_(inChannels)
-{
-}
+Mp3Sink::Mp3Sink(OutputFile &out) : out_(out) {}
 
 bool Mp3Sink::write(const float *samples, int frames)
 {
-    encoded_ = encoded_ || frames > 0;
     if (replayGain_ && !replayGain_->add(samples, frames))
         return false;
-    return encodeFrames(lame_.get(), samples, frames, inChannels_, mp3_, toFile_);
+    received_ += frames;
+    return stream_->write(samples, frames);
 }
 
 bool Mp3Sink::finish()
@@ -140,20 +163,20 @@ bool Mp3Sink::finish()
     // A stream without one audio frame is refused by decoders: an empty file
     // gets a single silent sample.
     const float silence[2] = {0.0f, 0.0f};
-    if (!encoded_ && !write(silence, 1))
+    if (received_ == 0 && !write(silence, 1))
         return false;
-    if (!flushFrames(lame_.get(), mp3_, toFile_))
+    std::vector<std::uint8_t> tag;
+    if (!stream_->finish(received_, tag))
         return false;
     if (replayGain_ && !replayGain_->finish(out_))
         return false;
-    const std::size_t tagBytes = lame_get_lametag_frame(lame_.get(), mp3_.data(), mp3_.size());
     // No info tag at all: LAME leaves it out when a frame is too small to hold
     // it (low bit rates); the stream is complete without it.
-    if (tagBytes == 0)
+    if (tag.empty())
         return true;
-    if (tagBytes > mp3_.size() || (replayGain_ && !replayGain_->putRadioGain(mp3_.data(), tagBytes)))
+    if (replayGain_ && !replayGain_->putRadioGain(tag.data(), tag.size()))
         return false;
-    return out_.overwrite(streamStart_, mp3_.data(), tagBytes);
+    return out_.overwrite(streamStart_, tag.data(), tag.size());
 }
 
 } // namespace components

@@ -4,6 +4,7 @@
 #include "components/audio/writer/lamehandle.h"
 #include "components/audio/writer/replaygain.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,10 +29,9 @@ struct Mp3Settings {
 int mp3FileChannels(const Mp3Settings &settings, int inChannels);
 
 // Sets up a fresh LAME instance for these settings and this input; infoTag
-// reserves the first frame for the info tag; lameQuality >= 0 overrides the
-// quality with LAME's own -q value.
+// reserves the first frame for the info tag.
 bool configureLame(lame_global_struct *lame, const Mp3Settings &settings, int inRate,
-                   int inChannels, bool infoTag, int lameQuality = -1);
+                   int inChannels, bool infoTag);
 
 // The writer's encoder object: holds the settings for the next MP3 file.
 class Mp3Encoder : public IAudioFileMp3Encoder {
@@ -53,28 +53,46 @@ private:
     Mp3Settings settings_;
 };
 
-// An MP3 file from LAME. finish() flushes the encoder and writes the LAME info
-// tag over the first frame, so decoders know the exact (gapless) length.
+// How an MP3 sink's frames are made: by one encoder (below), or by several
+// over chunks of the stream (mp3parallel.h).
+class Mp3Stream {
+public:
+    virtual ~Mp3Stream() = default;
+    virtual bool write(const float *samples, int frames) = 0;
+    // Completes the stream of inputFrames and gives the info tag for its
+    // first frame; empty when it has none.
+    virtual bool finish(long long inputFrames, std::vector<std::uint8_t> &tag) = 0;
+};
+
+// How a stream may be split over encoders; one thread keeps it whole.
+// chunkFrames 0: the default chunk; overlap: see ChunkPlan.
+struct Mp3Split {
+    int threads = 1;
+    int chunkFrames = 0;
+    int overlap = 8;
+};
+
+// An MP3 file from LAME: the stream, ahead of it the ReplayGain tag's room
+// when asked for, and at the end LAME's info tag over the first frame, so
+// decoders know the exact (gapless) length.
 class Mp3Sink : public AudioSink {
 public:
-    // Null when LAME refuses the settings for this input.
+    // Null when LAME refuses the settings for this input, or a split asked
+    // for cannot be had (see Mp3ChunkedStream).
     static std::unique_ptr<Mp3Sink> create(OutputFile &out, const Mp3Settings &settings,
-                                           int inRate, int inChannels);
+                                           int inRate, int inChannels, const Mp3Split &split = {});
 
     bool write(const float *samples, int frames) override;
     bool finish() override;
 
 private:
-    Mp3Sink(OutputFile &out, int inChannels);
+    explicit Mp3Sink(OutputFile &out);
 
     OutputFile &out_;
     std::unique_ptr<ReplayGainTag> replayGain_; // when the settings ask for it
     long long streamStart_ = 0;                   // after the ReplayGain tag's room
-    Mp3Output toFile_;
-    LameHandle lame_;
-    int inChannels_;
-    bool encoded_ = false;
-    std::vector<unsigned char> mp3_;
+    std::unique_ptr<Mp3Stream> stream_;
+    long long received_ = 0;
 };
 
 } // namespace components

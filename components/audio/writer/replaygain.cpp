@@ -1,7 +1,7 @@
 #include "components/audio/writer/replaygain.h"
 
 #include "components/audio/factory.h"
-#include "components/audio/writer/mp3frame.h"
+#include "components/audio/writer/lametag.h"
 #include "components/audio/writer/outputfile.h"
 
 #include <QByteArray>
@@ -15,12 +15,6 @@ namespace components {
 namespace {
 
 constexpr std::size_t HeaderBytes = 10;
-// Where the LAME extension starts after "Info"/"Xing" with every field
-// present, and its radio gain and CRC inside it.
-constexpr std::size_t LameExtension = 120;
-constexpr std::size_t RadioGainField = 15;
-constexpr std::size_t TagCrcField = 34;
-constexpr std::uint8_t AllXingFields = 0x0F;
 // Name code "radio", originator "set automatically".
 constexpr std::uint16_t RadioAutomatic = 0x2C00;
 constexpr int MaxTenths = 0x1FF;
@@ -30,12 +24,6 @@ double gainOf(const Loudness &loudness)
 {
     const double gain = std::round((ReplayGainTag::ReferenceLufs - loudness.integrated) * 100) / 100;
     return gain == 0 ? 0.0 : gain;
-}
-
-void putBig(std::uint8_t *p, std::uint32_t value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = std::uint8_t(value);
 }
 
 // A TXXX frame of ID3v2.3 with Latin-1 text.
@@ -100,11 +88,8 @@ bool ReplayGainTag::add(const float *samples, long long frames)
 
 bool ReplayGainTag::putRadioGain(std::uint8_t *frame, std::size_t bytes)
 {
-    std::size_t x = 0;
-    while (x + 4 <= bytes && std::memcmp(frame + x, "Info", 4) != 0 && std::memcmp(frame + x, "Xing", 4) != 0)
-        ++x;
-    const std::size_t lame = x + LameExtension;
-    if (lame + TagCrcField + 2 > bytes || frame[x + 7] != AllXingFields)
+    LameTag tag(frame, bytes);
+    if (!tag.valid())
         return false;
     const Loudness loudness = meter_->result();
     std::uint16_t field = 0; // not set
@@ -113,8 +98,8 @@ bool ReplayGainTag::putRadioGain(std::uint8_t *frame, std::size_t bytes)
         const int tenths = std::min(MaxTenths, int(std::lround(std::fabs(gain) * 10)));
         field = std::uint16_t(RadioAutomatic | (gain < 0 ? 0x200 : 0) | tenths);
     }
-    putBig(frame + lame + RadioGainField, field, 2);
-    putBig(frame + lame + TagCrcField, mp3frame::crc16(frame, lame + TagCrcField), 2);
+    tag.setRadioGain(field);
+    tag.seal();
     return true;
 }
 

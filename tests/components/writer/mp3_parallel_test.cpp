@@ -1,7 +1,8 @@
 #include "components/audio/writer/audiowriter.h"
 #include "components/audio/writer/chunkinput.h"
+#include "components/audio/writer/chunkjob.h"
+#include "components/audio/writer/chunkplan.h"
 #include "components/audio/writer/mp3frame.h"
-#include "components/audio/writer/mp3parallel.h"
 #include "components/audio/writer/mp3reservoir.h"
 #include "components/audio/writer/mp3sink.h"
 #include "components/audio/writer/outputfile.h"
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <limits>
 #include <random>
 
 using namespace components;
@@ -76,10 +76,6 @@ struct Encoded {
     QByteArray id3;   // the ReplayGain tag, when asked for
     QByteArray bytes; // the MP3 stream after it
     Decoded decoded;
-    std::vector<long long> joins;
-    int serialJoins = 0;
-    int frameSamples = 0;
-    int tailFrames = 0;
 };
 
 // chunkFrames 0: the single encoder.
@@ -94,15 +90,12 @@ Encoded encode(const QString &path, const Signal &s, int bitrate, int quality, i
     OutputFile out(path);
     if (!out.open())
         return e;
-    std::unique_ptr<AudioSink> sink;
-    Mp3ParallelSink *parallel = nullptr;
+    Mp3Split split;
     if (chunkFrames) {
-        auto p = Mp3ParallelSink::create(out, settings, s.rate, s.channels, 2, chunkFrames);
-        parallel = p.get();
-        sink = std::move(p);
-    } else {
-        sink = Mp3Sink::create(out, settings, s.rate, s.channels);
+        split.threads = 2;
+        split.chunkFrames = chunkFrames;
     }
+    const auto sink = Mp3Sink::create(out, settings, s.rate, s.channels, split);
     if (!sink)
         return e;
     for (int at = 0; at < s.frames(); at += 10000)
@@ -111,12 +104,6 @@ Encoded encode(const QString &path, const Signal &s, int bitrate, int quality, i
             return e;
     if (!sink->finish() || !out.commit())
         return e;
-    if (parallel) {
-        e.joins = parallel->joins();
-        e.serialJoins = parallel->serialJoins();
-        e.frameSamples = parallel->frameSamples();
-        e.tailFrames = parallel->tailFrames();
-    }
     e.bytes = readFile(path);
     if (e.bytes.startsWith("ID3")) {
         // The ReplayGain tag ahead of the stream: its size is stored seven bits a byte.
@@ -195,9 +182,6 @@ TEST_P(ParallelMp3, MatchesTheSingleEncoder)
     EXPECT_EQ(par.bytes.size(), single.bytes.size()) << "every frame the size of a single encode";
     EXPECT_EQ(par.id3, single.id3) << "one meter over the same input";
     EXPECT_EQ(par.id3.contains("REPLAYGAIN_TRACK_GAIN"), c.replayGain);
-    // Every chunk whose input is complete joins the next.
-    const int complete = (s.frames() / par.frameSamples - par.tailFrames) / SmallChunk;
-    EXPECT_EQ(int(par.joins.size()) + par.serialJoins, std::max(0, complete));
 
     // Info tag: counts, delay and padding as the single encoder writes them;
     // music CRC over the audio frames, tag CRC over the tag.
@@ -224,12 +208,16 @@ TEST_P(ParallelMp3, MatchesTheSingleEncoder)
         EXPECT_LE(maxJump(par.decoded, 0, SIZE_MAX), 2) << "silence stays silent";
         return;
     }
-    // Overall, and in one second around each join.
+    // Overall, and in one second around each chunk boundary, where the next
+    // chunk took over in the overlap after it.
     const double bound = std::abs(snr(s, single.decoded) - snr(s, neighbour.decoded)) + 0.1;
     EXPECT_GE(snr(s, par.decoded), snr(s, single.decoded) - bound);
     const std::size_t ch = std::size_t(s.channels);
-    for (long long join : par.joins) {
-        const std::size_t at = std::size_t(join * par.frameSamples - DecoderDelay) * ch;
+    const int frameSamples = s.rate >= 32000 ? 1152 : 576;
+    const ChunkPlan plan = ChunkPlan::make(s.rate, c.bitrate, s.channels, frameSamples, SmallChunk, 8);
+    for (long long k = 0; plan.inputEnd(k) <= s.frames(); ++k) {
+        const long long join = plan.boundary(k);
+        const std::size_t at = std::size_t(join * frameSamples - DecoderDelay) * ch;
         const std::size_t from = at - std::size_t(s.rate) * ch, to = at + std::size_t(s.rate) * ch;
         const double window = std::abs(snr(s, single.decoded, from, to)
                                        - snr(s, neighbour.decoded, from, to))
@@ -237,9 +225,10 @@ TEST_P(ParallelMp3, MatchesTheSingleEncoder)
         EXPECT_GE(snr(s, par.decoded, from, to), snr(s, single.decoded, from, to) - window)
             << "around the join at frame " << join;
         // A click: a step larger than the single encode has there.
-        const std::size_t near = 4 * std::size_t(par.frameSamples) * ch;
-        const int own = maxJump(single.decoded, at - near, at + near);
-        EXPECT_LE(maxJump(par.decoded, at - near, at + near), own + std::max(16, own / 10))
+        const std::size_t near = 4 * std::size_t(frameSamples) * ch;
+        const std::size_t past = near + std::size_t(plan.overlap * frameSamples) * ch;
+        const int own = maxJump(single.decoded, at - near, at + past);
+        EXPECT_LE(maxJump(par.decoded, at - near, at + past), own + std::max(16, own / 10))
             << "click at the join at frame " << join;
     }
 }
@@ -277,6 +266,96 @@ TEST(ParallelMp3Writer, EarlyCloseLeavesAValidShorterFile)
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.frames(), written);
     EXPECT_NEAR(d.peak(0), 0.5, 0.05);
+}
+
+// Chunks cut for LAME's CBR frames: on the padding period (which repeats
+// every 49 frames at 44.1 kHz, every frame at 48 kHz), with a warm-up of at
+// least 16 frames, and input past the overlap for the frames whose main data
+// may still be laid into the last payload.
+TEST(ChunkPlan, CutsOnThePaddingPeriodWithRoomForTheReservoir)
+{
+    struct Case {
+        const char *name;
+        int rate, kbps, channels, frameSamples, chunkFrames;
+        int expectedChunk, expectedWarmup, expectedMargin;
+    } cases[] = {
+        {"cd_128", 44100, 128, 2, 1152, 0, 931, 49, 3},
+        {"cd_32_small_frames", 44100, 32, 2, 1152, 0, 931, 49, 9},
+        {"dat_128_no_padding", 48000, 128, 2, 1152, 0, 1000, 16, 3},
+        {"mpeg2_mono", 22050, 64, 1, 576, 0, 931, 49, 3},
+        {"asked_below_warmup_and_overlap", 44100, 128, 2, 1152, 10, 98, 49, 3},
+    };
+    for (const Case &c : cases) {
+        const ChunkPlan p = ChunkPlan::make(c.rate, c.kbps, c.channels, c.frameSamples, c.chunkFrames, 8);
+        EXPECT_EQ(p.chunkFrames, c.expectedChunk) << c.name;
+        EXPECT_EQ(p.warmup, c.expectedWarmup) << c.name;
+        EXPECT_EQ(p.margin, c.expectedMargin) << c.name;
+        EXPECT_EQ(p.first(0), 0) << c.name;
+        EXPECT_EQ(p.first(3) % mp3frame::paddingPeriod(c.rate, c.kbps), 0) << c.name;
+        // The next chunk's encoder starts before this one's input ends.
+        EXPECT_LT(p.inputStart(4), p.inputEnd(3)) << c.name;
+    }
+}
+
+// Two chunks' jobs, as the plan cuts a stream of noise, fed and ended on
+// this thread: the first parked at its input's end, the second flushed.
+struct TwoJobs {
+    std::unique_ptr<ChunkJob> left, right;
+    ChunkPlan plan;
+};
+
+TwoJobs twoJobs(const Signal &s, int overlap)
+{
+    Mp3Settings settings;
+    settings.bitrate = 128;
+    TwoJobs j;
+    j.plan = ChunkPlan::make(s.rate, 128, s.channels, 1152, SmallChunk, overlap);
+    const auto input = [&](long long from, long long to) {
+        ChunkInput in;
+        in.append(s.samples.data() + from * s.channels, std::size_t((to - from) * s.channels));
+        return in;
+    };
+    j.left = ChunkJob::create(settings, s.rate, s.channels, true, 0);
+    j.right = ChunkJob::create(settings, s.rate, s.channels, false, j.plan.first(1));
+    if (!j.left || !j.right || !j.left->feed(input(0, j.plan.inputEnd(0)), 0) || !j.left->park()
+        || !j.right->feed(input(j.plan.inputStart(1), s.frames()), 0) || !j.right->flush())
+        j.left.reset();
+    return j;
+}
+
+// The next chunk takes over within the overlap after the boundary; with no
+// overlap there is nowhere to join, and the left encoder must run on.
+TEST(ParallelMp3Join, JobsJoinInTheOverlapOrNowhere)
+{
+    const Signal s = noise(2 * SmallChunk * 1152.0 / 44100 + 0.5, 44100, 2);
+    QTemporaryDir dir;
+    for (const int overlap : {8, 0}) {
+        const TwoJobs j = twoJobs(s, overlap);
+        ASSERT_TRUE(j.left) << overlap;
+        EXPECT_FALSE(j.left->tag().empty()) << "the stream's first job holds the info tag";
+        EXPECT_TRUE(j.right->tag().empty());
+        OutputFile out(dir.filePath("joined.mp3"));
+        ASSERT_TRUE(out.open());
+        StreamJoiner joiner(out, 1152);
+        const long long boundary = j.plan.boundary(0);
+        const long long join = joiner.chooseJoin(j.left->run(), j.right->run(), boundary, overlap, true);
+        if (overlap == 0) {
+            EXPECT_EQ(join, -1);
+            continue;
+        }
+        EXPECT_GE(join, boundary);
+        EXPECT_LT(join, boundary + overlap);
+        // Joined there, the stream is as long as the input to the sample.
+        std::vector<std::uint8_t> tag;
+        ASSERT_TRUE(joiner.place(j.left->run(), j.left->tag(), join)
+                    && joiner.place(j.right->run(), {}, j.right->run().end())
+                    && joiner.finish(s.frames(), 0, tag));
+        ASSERT_FALSE(tag.empty());
+        ASSERT_TRUE(out.overwrite(0, tag.data(), tag.size()) && out.commit());
+        const Decoded d = decode(dir.filePath("joined.mp3"));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.frames(), s.frames());
+    }
 }
 
 mp3frame::Frame frame(int mainDataBegin, int mainDataBytes, int blockType = 0)
@@ -331,58 +410,57 @@ TEST(ParallelMp3Join, TakesOverWhereWindowsAgreeAndTheReservoirHolds)
             << c.name;
 }
 
-// 16-bit input is held as such and gives LAME the same samples in the same
-// calls: the same bytes as the float input, over several pieces and a short
-// last one. The first other sample turns all of it into floats.
-TEST(ChunkInput, SixteenBitInputIsKeptCompactAndEncodesToTheSameBytes)
+// The bytes LAME makes of what feed hands it, flushed.
+std::vector<unsigned char> lameBytes(int channels,
+                                     const std::function<bool(lame_global_struct *, std::vector<unsigned char> &,
+                                                              const Mp3Output &)> &feed)
 {
-    constexpr int Channels = 2, Frames = 300000;
+    Mp3Settings settings;
+    settings.bitrate = 128;
+    std::vector<unsigned char> bytes, buffer(mp3BufferBytes());
+    const Mp3Output keep = [&bytes](const unsigned char *b, std::size_t n) {
+        bytes.insert(bytes.end(), b, b + n);
+        return true;
+    };
+    LameHandle lame;
+    EXPECT_TRUE(lame && configureLame(lame.get(), settings, 44100, channels, false));
+    EXPECT_TRUE(feed(lame.get(), buffer, keep) && flushFrames(lame.get(), buffer, keep));
+    return bytes;
+}
+
+// Chunk input gives LAME the samples it was handed, in the same calls, from
+// any frame on: while every sample is a 16-bit value (held as such), and
+// once one is not (-0.0, a fraction or a value out of range turns all of it
+// into floats, bit for bit). LAME itself asserts on NaN, so none is fed.
+TEST(ChunkInput, EncodesToTheBytesOfItsFloatInput)
+{
+    constexpr int Channels = 2, Frames = 300000, From = 1000;
     std::vector<float> samples;
     for (int i = 0; i < Frames * Channels; ++i)
         samples.push_back(float(std::lround(12000 * std::sin(i * 0.003) + (i * 37LL % 200))) / 32768.0f);
-    ChunkInput input;
-    for (std::size_t at = 0; at < samples.size(); at += 7919)
-        input.append(samples.data() + at, std::min<std::size_t>(7919, samples.size() - at));
-    ASSERT_TRUE(input.compact());
-    EXPECT_EQ(input.floats(), samples);
-
-    Mp3Settings settings;
-    settings.bitrate = 128;
-    const auto encoded = [&](const std::function<bool(lame_global_struct *, std::vector<unsigned char> &,
-                                                      const Mp3Output &)> &feed) {
-        std::vector<unsigned char> bytes, buffer(mp3BufferBytes());
-        const Mp3Output keep = [&bytes](const unsigned char *b, std::size_t n) {
-            bytes.insert(bytes.end(), b, b + n);
-            return true;
-        };
-        LameHandle lame;
-        EXPECT_TRUE(lame && configureLame(lame.get(), settings, 44100, Channels, false));
-        EXPECT_TRUE(feed(lame.get(), buffer, keep) && flushFrames(lame.get(), buffer, keep));
-        return bytes;
+    const auto fromFloats = [](const std::vector<float> &s) {
+        return lameBytes(Channels, [&](lame_global_struct *lame, std::vector<unsigned char> &buffer,
+                                       const Mp3Output &keep) {
+            return encodeFrames(lame, s.data() + From * Channels, Frames - From, Channels, buffer, keep);
+        });
     };
-    const auto fromFloats = encoded([&](lame_global_struct *lame, std::vector<unsigned char> &buffer,
-                                        const Mp3Output &keep) {
-        return encodeFrames(lame, samples.data(), Frames, Channels, buffer, keep);
-    });
-    const auto fromInput = encoded([&](lame_global_struct *lame, std::vector<unsigned char> &buffer,
-                                       const Mp3Output &keep) { return input.encode(lame, Channels, buffer, keep); });
-    ASSERT_GT(fromFloats.size(), 100000u);
-    EXPECT_TRUE(fromInput == fromFloats);
-
-    // Bit for bit, so that NaN and -0.0 count.
-    const auto same = [](const std::vector<float> &a, const std::vector<float> &b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    const auto fromInput = [](const std::vector<float> &s) {
+        ChunkInput input;
+        for (std::size_t at = 0; at < s.size(); at += 7919)
+            input.append(s.data() + at, std::min<std::size_t>(7919, s.size() - at));
+        return lameBytes(Channels, [&](lame_global_struct *lame, std::vector<unsigned char> &buffer,
+                                       const Mp3Output &keep) {
+            return input.encode(lame, Channels, buffer, keep, From);
+        });
     };
-    for (const float odd : {0.5f / 32768.0f, -0.0f, 1.0f, -1.0f - 1.0f / 32768.0f,
-                            std::numeric_limits<float>::quiet_NaN()}) {
+    const auto sixteenBit = fromFloats(samples);
+    ASSERT_GT(sixteenBit.size(), 100000u);
+    EXPECT_TRUE(fromInput(samples) == sixteenBit);
+    for (const float odd : {0.5f / 32768.0f, 1e-30f, -0.0f, 1.0f, -1.0f - 1.0f / 32768.0f}) {
         std::vector<float> other = samples;
-        other[12345] = odd;
-        ChunkInput mixed;
-        mixed.append(other.data(), 10000);
-        ASSERT_TRUE(mixed.compact());
-        mixed.append(other.data() + 10000, other.size() - 10000);
-        EXPECT_FALSE(mixed.compact()) << odd;
-        EXPECT_TRUE(same(mixed.floats(), other)) << odd;
+        other[123457] = odd;
+        const auto expected = fromFloats(other);
+        EXPECT_TRUE(fromInput(other) == expected) << odd;
     }
 }
 

@@ -1,15 +1,52 @@
+#include "components/audio/writer/chunkplan.h"
 #include "components/audio/writer/mp3frame.h"
-#include "components/audio/writer/mp3parallel.h"
 #include "components/audio/writer/mp3reservoir.h"
 #include "components/audio/writer/mp3sink.h"
 #include "components/audio/writer/outputfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <new>
 #include <random>
 
 using namespace components;
+
+// Every heap block this program takes through operator new, counted, so that
+// a test sees how much memory the encoders hold at the most.
+namespace {
+std::atomic<long long> heapBytes{0};
+std::atomic<long long> heapPeak{0};
+constexpr std::size_t SizeRoom = alignof(std::max_align_t);
+} // namespace
+
+void *operator new(std::size_t bytes)
+{
+    auto *block = static_cast<unsigned char *>(std::malloc(bytes + SizeRoom));
+    if (!block)
+        throw std::bad_alloc();
+    *reinterpret_cast<std::size_t *>(block) = bytes;
+    const long long now = heapBytes += (long long)bytes;
+    for (long long peak = heapPeak; now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
+    }
+    return block + SizeRoom;
+}
+
+void operator delete(void *p) noexcept
+{
+    if (!p)
+        return;
+    auto *block = static_cast<unsigned char *>(p) - SizeRoom;
+    heapBytes -= (long long)*reinterpret_cast<std::size_t *>(block);
+    std::free(block);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace {
 
@@ -55,27 +92,24 @@ QByteArray single(const QString &path, const std::vector<float> &s)
 
 struct Parallel {
     QByteArray bytes;
-    std::size_t joins = 0;
-    int runOns = 0;
-    long long peakHeld = 0;
-    int frameSamples = 0;
-    int tailFrames = 0;
+    long long heapPeak = 0; // above what was held before
 };
 
 Parallel parallel(const QString &path, const std::vector<float> &s, int overlap)
 {
     Parallel p;
-    OutputFile out(path);
-    if (!out.open())
-        return p;
-    auto sink = Mp3ParallelSink::create(out, settings(), Rate, Channels, 2, SmallChunk, overlap);
-    if (!sink || !feed(*sink, s, s.size() / Channels) || !sink->finish() || !out.commit())
-        return p;
-    p.joins = sink->joins().size();
-    p.runOns = sink->serialJoins();
-    p.peakHeld = sink->peakHeld();
-    p.frameSamples = sink->frameSamples();
-    p.tailFrames = sink->tailFrames();
+    Mp3Split split{2, SmallChunk, overlap};
+    {
+        OutputFile out(path);
+        if (!out.open())
+            return p;
+        const long long before = heapBytes;
+        heapPeak = before;
+        auto sink = Mp3Sink::create(out, settings(), Rate, Channels, split);
+        if (!sink || !feed(*sink, s, s.size() / Channels) || !sink->finish() || !out.commit())
+            return p;
+        p.heapPeak = heapPeak - before;
+    }
     QFile f(path);
     if (f.open(QIODevice::ReadOnly))
         p.bytes = f.readAll();
@@ -98,6 +132,7 @@ EncodedRun frames(const QByteArray &file)
 // frames and, for a run-on, the encoder itself across threads. A stream that
 // only ran on is one encoder's: the single encoder's frames and main data,
 // byte for byte (only the filler after the last frame's data may differ).
+// One that joined has other main data, in as many bytes.
 TEST(Mp3ParallelThreads, JoinsAndRunOnsHandOverAcrossThreads)
 {
     QTemporaryDir dir;
@@ -109,22 +144,32 @@ TEST(Mp3ParallelThreads, JoinsAndRunOnsHandOverAcrossThreads)
     const Parallel ranOn = parallel(dir.filePath("ranon.mp3"), s, 0);
     ASSERT_FALSE(joined.bytes.isEmpty());
     ASSERT_FALSE(ranOn.bytes.isEmpty());
-    const std::size_t chunks = std::size_t(s.size() / Channels / std::size_t(joined.frameSamples)) / SmallChunk;
-    EXPECT_GE(joined.joins, chunks - 1);
-    EXPECT_EQ(joined.runOns, 0);
-    EXPECT_EQ(ranOn.joins, 0u);
-    EXPECT_GE(ranOn.runOns, int(chunks) - 1);
     EXPECT_EQ(joined.bytes.size(), one.size());
-    const EncodedRun ours = frames(ranOn.bytes), theirs = frames(one);
+    const EncodedRun ours = frames(ranOn.bytes), theirs = frames(one), joins = frames(joined.bytes);
     EXPECT_EQ(ours.frames.size(), theirs.frames.size());
     EXPECT_GT(ours.mainData.size(), 100000u);
     EXPECT_TRUE(ours.mainData == theirs.mainData) << "one encoder's stream";
+    EXPECT_EQ(joins.frames.size(), theirs.frames.size());
+    EXPECT_FALSE(joins.mainData == theirs.mainData) << "several encoders' frames";
+}
 
-    // The input held for the encoders stays within four chunks' input of the
-    // stream's eight, however the threads are scheduled: most of a chunk
-    // unread, a chunk's kept for a join still to be decided and one for a
-    // run-on to resume, and a piece or so of each chunk being fed.
-    EXPECT_LE(joined.peakHeld, 4LL * (SmallChunk + joined.tailFrames) * joined.frameSamples);
+// The memory the encoders hold does not grow with the stream: a minute takes
+// no more than 20 s, and both stay within four chunks' input as floats (most
+// of a chunk unread, a chunk's kept for a join still to be decided, a piece
+// or so of each chunk being fed) and a megabyte for frames and buffers,
+// however the threads are scheduled.
+TEST(Mp3ParallelThreads, MemoryHeldDoesNotGrowWithTheStream)
+{
+    QTemporaryDir dir;
+    const ChunkPlan plan = ChunkPlan::make(Rate, 128, Channels, 1152, SmallChunk, 8);
+    const long long chunkBytes = plan.inputEnd(0) * Channels * (long long)sizeof(float);
+    const std::vector<float> shorter = noise(20.0), longer = noise(60.0);
+    const Parallel a = parallel(dir.filePath("a.mp3"), shorter, 8);
+    const Parallel b = parallel(dir.filePath("b.mp3"), longer, 8);
+    ASSERT_FALSE(a.bytes.isEmpty());
+    ASSERT_FALSE(b.bytes.isEmpty());
+    EXPECT_LE(b.heapPeak, 4 * chunkBytes + (1 << 20));
+    EXPECT_LE(b.heapPeak, a.heapPeak + chunkBytes) << "a minute against 20 s";
 }
 
 // A file given up half-way (a failed row): the encoders stop wherever they
@@ -137,8 +182,7 @@ TEST(Mp3ParallelThreads, AbandonedMidStreamStopsTheEncoders)
         {
             OutputFile out(dir.filePath("given_up.mp3"));
             ASSERT_TRUE(out.open());
-            auto sink =
-                Mp3ParallelSink::create(out, settings(), Rate, Channels, 2, SmallChunk, overlap);
+            auto sink = Mp3Sink::create(out, settings(), Rate, Channels, {2, SmallChunk, overlap});
             ASSERT_TRUE(sink);
             ASSERT_TRUE(feed(*sink, s, s.size() / Channels / 2));
         }
