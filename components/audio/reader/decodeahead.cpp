@@ -88,7 +88,7 @@ bool DecodeAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
     }
     read_ += piece.samples.size();
     asked_ = asked_ || read_ >= decidedAfter_;
-    if (more && piece.endsSegment)
+    if (more && piece.takeAtOnce)
         current_ = (current_ + 1) % lanes_.size();
     return more;
 }
@@ -153,7 +153,7 @@ bool DecodeAhead::produce(Lane &lane, DecodedPiece &piece)
             return true;
         }
         lane.alternating = true;
-        piece.endsSegment = true;
+        piece.takeAtOnce = true;
         lane.first += 2 * segmentPackets_;
         return true;
     }

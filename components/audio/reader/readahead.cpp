@@ -31,7 +31,7 @@ bool ReadAhead::produceOne(DecodedPiece &piece)
 {
     piece.samples.clear(); // keeps the storage
     piece.damaged = false;
-    piece.endsSegment = false;
+    piece.takeAtOnce = false;
     const bool more = produce_(piece);
     if (!more)
         piece.samples.clear();
@@ -50,7 +50,7 @@ void ReadAhead::run()
         const bool more = produceOne(piece);
         std::unique_lock<std::mutex> guard(lock_);
         queued_ += piece.samples.size();
-        segmentEnds_ += piece.endsSegment ? 1 : 0;
+        atOnce_ += piece.takeAtOnce ? 1 : 0;
         queue_.push_back(std::move(piece));
         if (!spares_.empty()) {
             storage = std::move(spares_.back());
@@ -77,7 +77,7 @@ void ReadAhead::run()
 // piece comes from another producer.
 bool ReadAhead::enoughForConsumer() const
 {
-    return ended_ || queued_ >= consumerNeeds_ || segmentEnds_ > 0;
+    return ended_ || queued_ >= consumerNeeds_ || atOnce_ > 0;
 }
 
 bool ReadAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
@@ -114,7 +114,7 @@ bool ReadAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
     piece = std::move(queue_.front());
     queue_.pop_front();
     queued_ -= piece.samples.size();
-    segmentEnds_ -= piece.endsSegment ? 1 : 0;
+    atOnce_ -= piece.takeAtOnce ? 1 : 0;
     // The producer's last piece is queued together with ended_.
     const bool more = !(ended_ && queue_.empty());
     if (producerWaiting_ && queued_ <= capacity_ / 2)

@@ -13,7 +13,9 @@ namespace components::reader {
 struct DecodedPiece {
     std::vector<float> samples;
     bool damaged = false;
-    bool endsSegment = false; // the next piece comes from the next decoder
+    // The consumer takes it at once, whatever more it waits for (its
+    // producer hands over to another here).
+    bool takeAtOnce = false;
 };
 
 // Runs a producer on a thread of its own, up to a bounded number of samples
@@ -55,7 +57,7 @@ private:
     std::vector<std::vector<float>> spares_; // storage for the producer's next pieces
     std::size_t spareSamples_ = 0;            // their capacity
     std::size_t queued_ = 0; // samples in queue_
-    std::size_t segmentEnds_ = 0; // pieces in queue_ that end a stretch
+    std::size_t atOnce_ = 0; // pieces in queue_ to be taken at once
     bool ended_ = false;     // the producer returned false; its last piece is queued
     bool stopping_ = false;
     bool producerWaiting_ = false;

@@ -39,7 +39,7 @@ TEST_P(TwoDecoders, GiveOneDecodersSamples)
             DecodedPiece piece;
             more = ahead.next(piece, 1);
             damaged = damaged || piece.damaged;
-            turns += piece.endsSegment;
+            turns += piece.takeAtOnce;
             decoded.insert(decoded.end(), piece.samples.begin(), piece.samples.end());
         }
     }
