@@ -121,11 +121,11 @@ void BatchHost::resetOverlays(const QStringList &, const std::vector<OverlayCall
 void BatchHost::showMessage(const QString &text, const QString &title)
 {
     QMutexLocker guard(&lock_);
-    noteForCurrentRow(text);
+    keepAsReason(text);
     printLine(stderr, title + QStringLiteral(": ") + text);
 }
 
-void BatchHost::noteForCurrentRow(const QString &message)
+void BatchHost::keepAsReason(const QString &message)
 {
     if (row_ < int(records_.size()))
         records_[size_t(row_)].reason = message;
@@ -135,7 +135,7 @@ bool BatchHost::askYesNo(const QString &text, const QString &title)
 {
     QMutexLocker guard(&lock_);
     // Only a No leaves a row as it was; a Yes is overwritten by the row's end.
-    noteForCurrentRow(text + QStringLiteral(" No"));
+    keepAsReason(text + QStringLiteral(" No"));
     const QString question = title + QStringLiteral(": ") + text;
     switch (options_.answer) {
     case BatchOptions::Answer::Yes:

@@ -55,8 +55,8 @@ private:
 
     void printLine(std::FILE *stream, const QString &line);
     void showProgress(int percent, const QString &label);
-    // Caller holds lock_. Keeps a message as the reason of the worker's row.
-    void noteForCurrentRow(const QString &message);
+    // Caller holds lock_. Keeps a message as the reason of the row begun last.
+    void keepAsReason(const QString &message);
     void drawBar(int percent, const QString &label);
     bool readAnswer();
 
