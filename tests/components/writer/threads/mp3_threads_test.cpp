@@ -153,23 +153,27 @@ TEST(Mp3ParallelThreads, JoinsAndRunOnsHandOverAcrossThreads)
     EXPECT_FALSE(joins.mainData == theirs.mainData) << "several encoders' frames";
 }
 
-// The memory the encoders hold does not grow with the stream: a minute takes
-// no more than 20 s, and both stay within four chunks' input as floats (most
-// of a chunk unread, a chunk's kept for a join still to be decided, a piece
-// or so of each chunk being fed) and a megabyte for frames and buffers,
-// however the threads are scheduled.
+// The memory the encoders hold does not grow with the stream: 20 s and a
+// minute both stay within four chunks' input as floats (most of a chunk
+// unread, a chunk's kept for a join still to be decided, a piece or so of
+// each chunk being fed) and a megabyte for frames and buffers, however the
+// threads are scheduled, though the minute's input is far more than that.
+// (How far under the bound each stays depends on the scheduling, so the two
+// peaks are not compared with each other.)
 TEST(Mp3ParallelThreads, MemoryHeldDoesNotGrowWithTheStream)
 {
     QTemporaryDir dir;
     const ChunkPlan plan = ChunkPlan::make(Rate, 128, Channels, 1152, SmallChunk, 8);
     const long long chunkBytes = plan.inputEnd(0) * Channels * (long long)sizeof(float);
+    const long long bound = 4 * chunkBytes + (1 << 20);
     const std::vector<float> shorter = noise(20.0), longer = noise(60.0);
+    ASSERT_GT((long long)(longer.size() * sizeof(float)), 2 * bound) << "a stream the bound could not hold";
     const Parallel a = parallel(dir.filePath("a.mp3"), shorter, 8);
     const Parallel b = parallel(dir.filePath("b.mp3"), longer, 8);
     ASSERT_FALSE(a.bytes.isEmpty());
     ASSERT_FALSE(b.bytes.isEmpty());
-    EXPECT_LE(b.heapPeak, 4 * chunkBytes + (1 << 20));
-    EXPECT_LE(b.heapPeak, a.heapPeak + chunkBytes) << "a minute against 20 s";
+    EXPECT_LE(a.heapPeak, bound) << "20 s";
+    EXPECT_LE(b.heapPeak, bound) << "a minute";
 }
 
 // A file given up half-way (a failed row): the encoders stop wherever they
