@@ -39,6 +39,14 @@ bool joinable(const StreamDecoder &primary, int64_t frames)
 
 } // namespace
 
+bool SecondLanePolicy::afterRead(std::size_t samples, std::size_t starvedWaits)
+{
+    const bool wanted = !decided_ && starvedWaits >= StarvedWaitsForSecondLane;
+    read_ += samples;
+    decided_ = decided_ || wanted || read_ >= decidedAfter_;
+    return wanted;
+}
+
 DecodeAhead::DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_t frames, SecondDecoder second)
     : fileName_(fileName), wanted_(second == SecondDecoder::FromTheStart)
 {
@@ -48,7 +56,7 @@ DecodeAhead::DecodeAhead(StreamDecoder &primary, const QString &fileName, int64_
     pieceSamples_ = PieceFrames * channels;
     const std::size_t stretch =
         std::size_t(SegmentPackets) * std::size_t(std::max<int64_t>(primary.frameTolerance(), 1)) * channels;
-    decidedAfter_ = two ? StretchesToDecideIn * stretch : 0;
+    policy_ = SecondLanePolicy(two ? StretchesToDecideIn * stretch : 0);
     // A lane holds a whole stretch, so that it decodes its next one while the
     // other lane's is read.
     const std::size_t capacity =
@@ -81,13 +89,10 @@ bool DecodeAhead::next(DecodedPiece &piece, std::size_t wantedSamples)
 {
     ReadAhead &ahead = *lanes_[current_]->ahead;
     const bool more = ahead.next(piece, wantedSamples);
-    if (!asked_ && ahead.starvedWaits() >= StarvedWaitsForSecondLane) {
-        asked_ = true;
+    if (policy_.afterRead(piece.samples.size(), ahead.starvedWaits())) {
         std::lock_guard<std::mutex> guard(lock_);
         wanted_ = true;
     }
-    read_ += piece.samples.size();
-    asked_ = asked_ || read_ >= decidedAfter_;
     if (more && piece.takeAtOnce)
         current_ = (current_ + 1) % lanes_.size();
     return more;

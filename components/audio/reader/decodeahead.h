@@ -11,6 +11,24 @@
 
 namespace components::reader {
 
+// When the reads ask for a second decoding lane: once, when they wait for a
+// decoder that runs flat out (they are the faster side), and only while the
+// first stretches are read; later waits come from an encoder busy on every
+// core, which a second decoder would not help. The reads' thread alone uses it.
+class SecondLanePolicy {
+public:
+    // Past this many samples read, no second lane is asked for.
+    explicit SecondLanePolicy(std::size_t decidedAfterSamples) : decidedAfter_(decidedAfterSamples) {}
+    // After each read: the samples it took and the read-ahead's waits so
+    // far. True once, when the second lane is wanted.
+    bool afterRead(std::size_t samples, std::size_t starvedWaits);
+
+private:
+    std::size_t decidedAfter_;
+    std::size_t read_ = 0;
+    bool decided_ = false;
+};
+
 // Decodes ahead of the reads on a thread of its own. When the reads keep
 // waiting for an MPEG audio stream long enough, a second decoder joins on a
 // second core: from the next stretch of packets on, the two take stretches in
@@ -54,9 +72,7 @@ private:
     std::size_t pieceSamples_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::size_t current_ = 0; // the lane the reads take from
-    std::size_t read_ = 0;         // samples the reads took
-    std::size_t decidedAfter_ = 0; // past this many, no second lane is asked for
-    bool asked_ = false;           // or no longer to be asked for
+    SecondLanePolicy policy_{0};
 
     std::mutex lock_;
     std::condition_variable handedOver_;

@@ -55,4 +55,33 @@ INSTANTIATE_TEST_SUITE_P(LongMp3, TwoDecoders,
                          testing::Values(Source{"long.mp3", false}, Source{"long8k.mp3", false},
                                          Source{"long_hole.mp3", true}, Source{"long_truncated.mp3", false}));
 
+// The reads ask for a second lane once, when they wait twice for a decoder
+// running flat out, and only within the samples the lane may still be
+// decided in.
+struct LaneCase {
+    const char *name;
+    std::vector<std::size_t> waitsAfterEachRead; // the read-ahead's count so far
+    std::vector<bool> asked;                     // after each read of 100 samples
+};
+
+class LanePolicy : public testing::TestWithParam<LaneCase> {};
+
+TEST_P(LanePolicy, AsksOnceAndOnlyWhileItMayDecide)
+{
+    const LaneCase &c = GetParam();
+    components::reader::SecondLanePolicy policy(250);
+    std::vector<bool> asked;
+    for (const std::size_t waits : c.waitsAfterEachRead)
+        asked.push_back(policy.afterRead(100, waits));
+    EXPECT_EQ(asked, c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LanePolicy,
+    testing::Values(LaneCase{"StarvedEarly", {1, 2, 3, 4}, {false, true, false, false}},
+                    LaneCase{"NeverStarved", {1, 1, 1, 1}, {false, false, false, false}},
+                    LaneCase{"StarvedTooLate", {1, 1, 1, 5}, {false, false, false, false}},
+                    LaneCase{"StarvedAtTheLastRead", {1, 1, 2}, {false, false, true}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
