@@ -9,8 +9,7 @@ namespace engine {
 
 // A front end's batch: which job's worker runs, and whether Stop was asked.
 // It lives on the front end's thread, which alone writes the process-wide
-// views of it (IsConverting, JobKind and the job's running flag); the worker
-// writes CurrentIndex alone.
+// views of it (IsConverting, JobKind and the job's running flag).
 class BatchRun {
 public:
     // The front end's hold on its worker.

@@ -2,18 +2,14 @@
 #include "engine/jobkind.h"
 
 #include <atomic>
-#include <cstdint>
 
 // Process-wide views of the running batch, read without a lock by the
-// window's close and skin commands. Each has one writer: the front end's
-// engine::BatchRun, on its thread, writes the first three kinds; the
-// worker writes CurrentIndex.
+// window's close and skin commands. Their one writer is the front end's
+// engine::BatchRun, on its thread. The row being converted is the worker's
+// own (JobWorker::currentRow()).
 
 // A conversion worker is running and was not asked to stop.
 inline std::atomic<bool> IsConverting{false};
-// Index of the list row being converted.
-inline std::atomic<std::int32_t> CurrentIndex{0};
-
 // Kind of the last started job.
 inline std::atomic<engine::JobKind> JobKind{engine::JobKind::None};
 

@@ -2,7 +2,6 @@
 
 #include "engine/blockpipeline.h"
 #include "engine/filelist.h"
-#include "engine/globals.h"
 #include "engine/loudnessgain.h"
 #include "engine/overlays.h"
 #include "engine/rowsession.h"
@@ -54,7 +53,6 @@ public:
 private:
     void loadSettings();
     RowEnd rowLoop();
-    void setCurrentRow(int row);
     RowOutcome convertRow(int row);
     RowOutcome convertFile(int row, RowSession &files, const QString &source, const QString &outputPath);
     std::optional<RowOutcome> refuseOutput(RowSession &files, const QString &source, const QString &outputPath);
@@ -119,7 +117,7 @@ RowEnd JobWorker::Batch::rowLoop()
 {
     rows_ = host_.rowCount();
     for (int row = 0; row < rows_; ++row) {
-        setCurrentRow(row);
+        w_.row_.store(row);
         if (stopped())
             return RowEnd::Stopped;
         host_.beginRow(row);
@@ -128,16 +126,10 @@ RowEnd JobWorker::Batch::rowLoop()
         if (endsBatch(outcome.end))
             return outcome.end;
     }
-    setCurrentRow(rows_);
+    w_.row_.store(rows_);
     return RowEnd::Finished;
 }
 
-// The worker is the only writer of both.
-void JobWorker::Batch::setCurrentRow(int row)
-{
-    w_.row_.store(row);
-    CurrentIndex.store(row);
-}
 
 // Row states stay Stop's once it was requested.
 void JobWorker::Batch::endRow(int row, const RowOutcome &outcome)

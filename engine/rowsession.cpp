@@ -21,8 +21,7 @@ RowSession::~RowSession()
 bool RowSession::openSource(const QString &source)
 {
     source_ = source;
-    reader_.OpenFile(source, 0, 1);
-    reader_.ConfigureReader(0, 3);
+    openReader();
     sourceOpen_ = reader_.ErrorCode() == 0;
     if (!sourceOpen_)
         reader_.CloseFile();
@@ -32,6 +31,11 @@ bool RowSession::openSource(const QString &source)
 void RowSession::reopenSource()
 {
     reader_.CloseFile();
+    openReader();
+}
+
+void RowSession::openReader()
+{
     reader_.OpenFile(source_, 0, 1);
     reader_.ConfigureReader(0, 3);
 }

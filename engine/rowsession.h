@@ -41,6 +41,7 @@ public:
     void endFailed();
 
 private:
+    void openReader();
     bool closeBoth(bool tagged);
 
     components::IAudioFile &reader_;

@@ -23,7 +23,6 @@ struct Launch {
 inline void resetProcessValues()
 {
     IsConverting = false;
-    CurrentIndex = 0;
     JobKind = engine::JobKind::None;
     NormalizeRunning = ToWavRunning = ToMp3Running = false;
     ClosingOnError = false;
