@@ -203,7 +203,7 @@ void BatchHost::printLine(std::FILE *stream, const QString &line)
         std::fflush(stdout);
         barShown_ = false;
     }
-    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+    std::fputs((platform::printable(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
     std::fflush(stream);
 }
 
@@ -217,7 +217,7 @@ void BatchHost::drawBar(int percent, const QString &label)
         left = clockText(elapsed * (100 - percent) / percent / 1000);
     }
     const QString bar = QStringLiteral("\r\033[K%1 [%2%3] %4%5% %6 left")
-                            .arg(rows_.empty() ? QString() : rows_.at(size_t(row_)).fileName,
+                            .arg(rows_.empty() ? QString() : platform::printable(rows_.at(size_t(row_)).fileName),
                                  QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-')), label)
                             .arg(percent, 3)
                             .arg(left);

@@ -63,8 +63,10 @@ QString batchUsage()
         "  --report FILE    write how every file ended to FILE, as JSON\n"
         "  --loudness LUFS  normalise each file by one gain to this loudness (-40 to -5)\n"
         "  --true-peak DBTP ... keeping its true peak at or below this (-9 to 0)\n"
-        "                   either one selects loudness mode for this run; the settings file is not changed\n"
-        "exit status: 0 every file finished, 1 a file failed, was skipped or stopped, 2 usage error\n");
+        "                   either one selects loudness mode for this run and switches normalization on;\n"
+        "                   the settings file is not changed\n"
+        "exit status: 0 every file finished, 1 a file failed or was skipped, 2 usage error,\n"
+        "             128+N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n");
 }
 
 std::optional<BatchOptions> parseBatchArguments(const QStringList &arguments, QString *error)

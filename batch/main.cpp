@@ -27,12 +27,18 @@ constexpr int ExitFinished = 0;
 constexpr int ExitIncomplete = 1;
 constexpr int ExitUsage = 2;
 
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+// The stop signal last received (SIGINT, SIGTERM or SIGHUP); 0 before any.
+std::atomic<int> stopSignal{0};
+
+// As shells report a process that a signal ended: 130 after Ctrl-C.
+int signalExitStatus(int signal)
+{
+    return 128 + signal;
+}
 
 void printError(const QString &text)
 {
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fputs((platform::printable(text) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 }
 
 // The options' loudness mode, what they leave open from the settings file.
@@ -78,9 +84,10 @@ QString missingMessage(const QString &file)
     return file + QStringLiteral(" does not exist");
 }
 
-// Runs the listed rows and gives how each ended; *stopped when Ctrl-C stopped it.
+// Runs the listed rows and gives how each ended; *stoppedBy is the signal
+// that stopped it, else 0.
 std::vector<BatchHost::Outcome> runRows(const BatchOptions &options, Components &parts,
-                                        std::vector<engine::ListRow> rows, bool *stopped)
+                                        std::vector<engine::ListRow> rows, int *stoppedBy)
 {
     BatchHost host(std::move(rows), options);
     const JobContext context{&host,
@@ -96,21 +103,24 @@ std::vector<BatchHost::Outcome> runRows(const BatchOptions &options, Components 
     QObject::connect(worker.get(), &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
 
     StopFront stopFront(host);
-    QTimer interruptPoll;
-    QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
-        if (!interrupted.exchange(false) || !worker->isRunning() || !run.running())
+    QTimer signalPoll;
+    int stopper = 0;
+    QObject::connect(&signalPoll, &QTimer::timeout, [&] {
+        const int signal = stopSignal.load();
+        if (signal == 0 || stopper != 0 || !worker->isRunning() || !run.running())
             return;
+        stopper = signal;
         engine::stopBatch(run, stopFront);
         host.endQuestions();
     });
-    interruptPoll.start(50);
-    platform::catchInterrupt(interrupted);
+    signalPoll.start(50);
+    platform::catchStopSignals(stopSignal);
 
     worker->start();
     QCoreApplication::exec();
     worker->wait();
     run.end();
-    *stopped = worker->stopRequested();
+    *stoppedBy = worker->stopRequested() ? stopper : 0;
     return host.outcomes();
 }
 
@@ -174,9 +184,9 @@ int runBatch(const BatchOptions &options)
                                         printError(message);
                                         allValid = false;
                                     }});
-    bool stopped = false;
+    int stoppedBy = 0;
     const std::vector<BatchHost::Outcome> outcomes =
-        rows.empty() ? std::vector<BatchHost::Outcome>{} : runRows(options, parts, std::move(rows), &stopped);
+        rows.empty() ? std::vector<BatchHost::Outcome>{} : runRows(options, parts, std::move(rows), &stoppedBy);
 
     QStringList states;
     for (const BatchHost::Outcome &o : outcomes)
@@ -195,7 +205,9 @@ int runBatch(const BatchOptions &options)
     const bool allFinished = !outcomes.empty() && std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) {
         return o.state == engine::StateFinish;
     });
-    return allValid && !stopped && allFinished && reported ? ExitFinished : ExitIncomplete;
+    if (stoppedBy != 0)
+        return signalExitStatus(stoppedBy);
+    return allValid && allFinished && reported ? ExitFinished : ExitIncomplete;
 }
 
 } // namespace
@@ -203,6 +215,7 @@ int runBatch(const BatchOptions &options)
 int main(int argc, char **argv)
 {
     platform::returnLargeBuffersToTheSystem();
+    platform::ignoreBrokenPipe();
     QCoreApplication app(argc, argv);
     QString error;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -51,6 +51,9 @@ QString invalidFileMessage(JobKind kind, const QString &path)
 
 std::optional<ListRow> examineFile(components::IAudioFile &reader, const QString &path)
 {
+    // Opening a FIFO waits for a writer; a device or a socket is no source.
+    if (!platform::isRegularFile(path))
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

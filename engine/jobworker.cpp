@@ -5,11 +5,13 @@
 #include "engine/loudnessgain.h"
 #include "engine/overlays.h"
 #include "engine/rowsession.h"
+#include "engine/sourceset.h"
 #include "platform/files.h"
 #include "platform/launch.h"
 #include "platform/paths.h"
 #include "settings/inifile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <optional>
 
@@ -28,11 +30,15 @@ bool endsBatch(RowEnd end)
     return end == RowEnd::Stopped || end == RowEnd::SourceMoved || end == RowEnd::Unsupported;
 }
 
-// Writing the output would truncate the source while it is read.
-bool sameFile(const QString &source, const QString &output)
+// Why a folder cannot take outputs: a relative one would resolve against
+// whatever the working folder happens to be, an empty one against the root.
+QString folderFault(const QString &directory)
 {
-    const QString canonical = QFileInfo(output).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(source).canonicalFilePath();
+    if (directory.isEmpty())
+        return QStringLiteral("no output folder is set");
+    if (QDir::isRelativePath(directory))
+        return QStringLiteral("the output folder ") + directory + QStringLiteral(" is not a full path");
+    return {};
 }
 
 // Decided per row from the row's own name; only the lower-case ending counts.
@@ -54,8 +60,8 @@ private:
     void loadSettings();
     RowEnd rowLoop();
     RowOutcome convertRow(int row);
-    RowOutcome convertFile(int row, RowSession &files, const QString &source, const QString &outputPath);
-    std::optional<RowOutcome> refuseOutput(RowSession &files, const QString &source, const QString &outputPath);
+    RowOutcome convertFile(int row, RowSession &files, const QString &source, const QString &directory);
+    std::optional<RowOutcome> refuseOutput(RowSession &files, const QString &directory, const QString &outputPath);
     RowOutcome moveAudio(int row, RowSession &files, const QString &source, const QString &outputPath);
     settings::LoudnessChoice loudnessChoice() const;
     std::optional<engine::LoudnessGain> measureLoudness(int row, RowSession &files,
@@ -67,6 +73,8 @@ private:
     void endBatch();
     void failAfterThrow(const QString &what);
     bool stopped() const { return w_.stopRequested(); }
+    // A loudness mode chosen for the run switches normalization on.
+    bool normalizes() { return w_.context_.loudnessOverride || w_.normalizeThisBlock(ini_); }
 
     JobWorker &w_;
     IJobHost &host_;
@@ -76,6 +84,8 @@ private:
     settings::TIniFile ini_;
     JobSettings settings_;
     int rows_ = 0;
+    // Taken when the batch starts: no output may be written over any of them.
+    std::optional<engine::SourceSet> sources_;
     RowEnd end_ = RowEnd::Finished;
 };
 
@@ -116,6 +126,10 @@ void JobWorker::Batch::loadSettings()
 RowEnd JobWorker::Batch::rowLoop()
 {
     rows_ = host_.rowCount();
+    QStringList sources;
+    for (int row = 0; row < rows_; ++row)
+        sources << host_.rowSourcePath(row);
+    sources_.emplace(sources);
     for (int row = 0; row < rows_; ++row) {
         w_.row_.store(row);
         if (stopped())
@@ -164,32 +178,37 @@ RowOutcome JobWorker::Batch::convertRow(int row)
     w_.formatStep(ini_);
     if (!t_.directoryBeforeSourceTest)
         directory = outputDirectory(true);
-    return convertFile(row, files, source, engine::outputPath(t_.kind, directory, source));
+    return convertFile(row, files, source, directory);
 }
 
-// Empty when the output may be written; else how the row ends.
-std::optional<RowOutcome> JobWorker::Batch::refuseOutput(RowSession &files, const QString &source,
+// Empty when the output may be written; else how the row ends. Whatever
+// stands under the output's name (a link, dangling or not, a device, a
+// folder) is asked about, and only ever replaced, never written through.
+std::optional<RowOutcome> JobWorker::Batch::refuseOutput(RowSession &files, const QString &directory,
                                                          const QString &outputPath)
 {
-    if (sameFile(source, outputPath))
-        return RowOutcome{RowEnd::Failed, w_.reportCreateFailure(outputPath)};
-    if (platform::fileExists(outputPath)) {
+    if (const QString fault = folderFault(directory); !fault.isEmpty())
+        return RowOutcome{RowEnd::Failed, w_.reportCreateFailure(outputPath, fault)};
+    // Writing it would lose a source, this row's or a later one's.
+    if (sources_->reaches(outputPath))
+        return RowOutcome{RowEnd::Failed,
+                          w_.reportCreateFailure(outputPath, QStringLiteral("the name is a source file of this batch"))};
+    if (platform::nameTaken(outputPath)) {
         if (stopped())
             return RowOutcome{RowEnd::Stopped, {}};
         if (!host_.askYesNo(outputPath + QStringLiteral(" is already exist.Overwrite?"), QStringLiteral("ERROR")))
             return RowOutcome{RowEnd::Skipped, {}};
         files.replacesFile();
-        if (platform::isReadOnly(outputPath))
-            platform::clearReadOnly(outputPath);
     }
     if (stopped())
         return RowOutcome{RowEnd::Stopped, {}};
     return std::nullopt;
 }
 
-RowOutcome JobWorker::Batch::convertFile(int row, RowSession &files, const QString &source, const QString &outputPath)
+RowOutcome JobWorker::Batch::convertFile(int row, RowSession &files, const QString &source, const QString &directory)
 {
-    if (const auto refused = refuseOutput(files, source, outputPath))
+    const QString outputPath = engine::outputPath(t_.kind, directory, source);
+    if (const auto refused = refuseOutput(files, directory, outputPath))
         return *refused;
     if (!stopped())
         host_.setRowState(row, engine::StateConverting);
@@ -216,13 +235,13 @@ RowOutcome JobWorker::Batch::moveAudio(int row, RowSession &files, const QString
         return endOfFile(outputPath, false);
     }
     BlockPipeline pipeline(w_.context_, settings_, files,
-                           {[this] { return stopped(); }, [this] { return w_.normalizeThisBlock(ini_); }});
+                           {[this] { return stopped(); }, [this] { return normalizes(); }});
     // The job's rule says whether the file is normalised; the mode says how.
     const settings::LoudnessChoice choice = loudnessChoice();
     if (choice.loudness) {
         // Off at the start, there is nothing measured: blocks switched on later keep their level.
         double decibels = 0;
-        if (w_.normalizeThisBlock(ini_)) {
+        if (normalizes()) {
             const std::optional<engine::LoudnessGain> gain = measureLoudness(row, files, choice);
             if (!gain)
                 return finishFile(files, outputPath, PipelineEnd::Stopped, {});
@@ -287,7 +306,7 @@ RowOutcome JobWorker::Batch::endOfFile(const QString &outputPath, bool stored)
         host_.setProgress(0);
     // The writer could not finish the file: there is no output to call done.
     if (!stored)
-        return {RowEnd::Failed, w_.reportCreateFailure(outputPath)};
+        return {RowEnd::Failed, w_.reportCreateFailure(outputPath, writer_.ErrorText())};
     w_.context_.information->WriteTags(outputPath);
     return {RowEnd::Finished, {}};
 }
@@ -296,6 +315,8 @@ RowOutcome JobWorker::Batch::endOfFile(const QString &outputPath, bool stored)
 QString JobWorker::Batch::outputDirectory(bool createAlways)
 {
     const QString directory = ini_.read(t_.keys->dir);
+    if (!folderFault(directory).isEmpty())
+        return directory;
     if (createAlways || !platform::directoryExists(directory))
         platform::createDirectory(directory);
     return directory;
@@ -309,7 +330,7 @@ void JobWorker::Batch::endBatch()
         host_.setProgress(0);
     const QString directory = ini_.read(t_.keys->dir);
     // After a stop, Stop opens the folder itself; an unsupported format opens none.
-    if (!stopped() && end_ != RowEnd::Unsupported)
+    if (!stopped() && end_ != RowEnd::Unsupported && folderFault(directory).isEmpty())
         host_.launch(QStringLiteral("explorer ") + directory, platform::ShowMaximized);
 }
 
@@ -332,16 +353,19 @@ QString JobWorker::showFailure(const QString &text, const QString &title)
     return text;
 }
 
-QString JobWorker::reportCreateFailure(const QString &outputPath)
+QString JobWorker::reportCreateFailure(const QString &outputPath, const QString &reason)
 {
-    return showFailure(QString::fromUtf8(info_.createFailure) + outputPath, QStringLiteral("ERROR!"));
+    QString text = QString::fromUtf8(info_.createFailure) + outputPath;
+    if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    return showFailure(text, QStringLiteral("ERROR!"));
 }
 
 JobWorker::OutputStep JobWorker::createOutput(RowSession &files, const QString &outputPath)
 {
     if (files.createOutput(outputPath))
         return {OutputStep::Created, {}};
-    return {OutputStep::Failed, reportCreateFailure(outputPath)};
+    return {OutputStep::Failed, reportCreateFailure(outputPath, context_.writer->ErrorText())};
 }
 
 void JobWorker::run()

@@ -24,7 +24,8 @@ class JobWorker : public QThread {
 public:
     // Any thread. The worker sees it at the top of each row and block and asks
     // nothing more, writes no further row state and no progress; it closes the
-    // row's files itself, the output left the valid, shorter file it is.
+    // row's files itself: an output that would replace an earlier file is
+    // dropped, any other is left the valid, shorter file it is.
     void requestStop() { stop_.store(true); }
     bool stopRequested() const { return stop_.load(); }
 
@@ -61,8 +62,9 @@ protected:
 
 private:
     class Batch;
-    // The create-failure message of this job, shown with the output path.
-    QString reportCreateFailure(const QString &outputPath);
+    // The create-failure message of this job, shown with the output path
+    // and, when one is known, the reason.
+    QString reportCreateFailure(const QString &outputPath, const QString &reason);
 
     JobContext context_;
     const engine::JobKindInfo &info_;

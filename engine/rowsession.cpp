@@ -59,6 +59,11 @@ bool RowSession::store()
 
 bool RowSession::keepPartial()
 {
+    // A stopped output never costs the user a complete earlier file.
+    if (replacesFile_) {
+        abandon();
+        return false;
+    }
     return closeBoth(false);
 }
 

@@ -31,7 +31,8 @@ public:
     // source's tags in it. True when it was stored; later calls, this one's
     // or keepPartial()'s, give the first one's answer.
     bool store();
-    // Closes both; the output is stored as far as it got, without tags.
+    // Closes both; the output is stored as far as it got, without tags,
+    // unless it would replace an earlier file: then it is dropped (false).
     bool keepPartial();
     // Closes both; the output is dropped unstored, so that whatever stood
     // under its name stays as it was.

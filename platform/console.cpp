@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <csignal>
+
 #ifdef _WIN32
 #include <io.h>
 #include <stdio.h>
@@ -7,7 +9,6 @@
 #define SONVERA_ISATTY(fd) _isatty(fd)
 #else
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <unistd.h>
 #define SONVERA_ISATTY(fd) isatty(fd)
@@ -17,8 +18,9 @@ namespace platform {
 
 namespace {
 
-std::atomic<std::atomic<bool> *> interruptFlag{nullptr};
-static_assert(std::atomic<std::atomic<bool> *>::is_always_lock_free, "the handler needs a lock-free pointer");
+std::atomic<std::atomic<int> *> stopSignal{nullptr};
+static_assert(std::atomic<std::atomic<int> *>::is_always_lock_free, "the handler needs a lock-free pointer");
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free number");
 
 #ifdef _WIN32
 // Runs on a thread of its own; TRUE keeps the default handler from ending the process.
@@ -26,13 +28,13 @@ BOOL WINAPI onConsoleControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
-    interruptFlag.load()->store(true);
+    stopSignal.load()->store(SIGINT);
     return TRUE;
 }
 #else
-extern "C" void onInterrupt(int)
+extern "C" void onStopSignal(int signal)
 {
-    interruptFlag.load()->store(true);
+    stopSignal.load()->store(signal);
 }
 #endif
 
@@ -63,6 +65,26 @@ bool waitForInput(const std::atomic<bool> &cancelled)
 
 } // namespace
 
+QString printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+            continue;
+        }
+        switch (u) {
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default: out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
 bool stdinIsTerminal()
 {
     return SONVERA_ISATTY(0) != 0;
@@ -73,13 +95,21 @@ bool stdoutIsTerminal()
     return SONVERA_ISATTY(1) != 0;
 }
 
-void catchInterrupt(std::atomic<bool> &flag)
+void catchStopSignals(std::atomic<int> &signal)
 {
-    interruptFlag.store(&flag);
+    stopSignal.store(&signal);
 #ifdef _WIN32
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
 #else
-    std::signal(SIGINT, onInterrupt);
+    for (const int each : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(each, onStopSignal);
+#endif
+}
+
+void ignoreBrokenPipe()
+{
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -14,6 +14,11 @@ bool FileIdentity::operator==(const FileIdentity &other) const
            && size == other.size && inode == other.inode && device == other.device;
 }
 
+bool isSameFile(const FileIdentity &a, const FileIdentity &b)
+{
+    return a.exists && b.exists && a.inode == b.inode && a.device == b.device;
+}
+
 #ifdef _WIN32
 
 FileIdentity fileIdentity(const QString &)

@@ -22,6 +22,8 @@ struct FileIdentity {
 };
 
 FileIdentity fileIdentity(const QString &path);
+// Both names reach one file, through links or as hard links of it.
+bool isSameFile(const FileIdentity &a, const FileIdentity &b);
 // Of the file as opened, whatever its name points to by now.
 FileIdentity fileIdentity(const QFile &file);
 

@@ -21,6 +21,22 @@ bool fileExists(const QString &path)
     return info.exists() && !info.isDir();
 }
 
+bool nameTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool isRegularFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+bool isLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
 bool directoryExists(const QString &path)
 {
     return QFileInfo(path).isDir();
@@ -96,6 +112,12 @@ bool syncOpenFile(QFile &file)
 bool replaceFile(const QString &from, const QString &to)
 {
 #ifdef Q_OS_WIN
+    // A read-only file is replaced as on other systems, where its folder's
+    // permission decides.
+    const auto target = reinterpret_cast<const wchar_t *>(to.utf16());
+    const DWORD attributes = GetFileAttributesW(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(target, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
     return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else

@@ -6,6 +6,14 @@ class QFile;
 namespace platform {
 
 bool fileExists(const QString &path);
+// Anything stands under the name: a file, a folder, a device or a link,
+// dangling or not. What an output would replace.
+bool nameTaken(const QString &path);
+// A regular file, after following links: the only kind of source that is
+// read, as a FIFO or a device may block or never end.
+bool isRegularFile(const QString &path);
+// The name is a link itself, dangling or not.
+bool isLink(const QString &path);
 bool directoryExists(const QString &path);
 bool isReadOnly(const QString &path);
 // Gives the owner write permission back and leaves every other permission bit.
@@ -24,7 +32,8 @@ bool syncFile(const QString &path);
 // The same for a file still open.
 bool syncOpenFile(QFile &file);
 // Moves a closed file over another in one step: whatever stood at `to` (a
-// file, or a link, which is replaced itself) is gone only once `from` is there.
+// file, read-only or not, or a link, which is replaced itself) is gone only
+// once `from` is there.
 bool replaceFile(const QString &from, const QString &to);
 
 } // namespace platform

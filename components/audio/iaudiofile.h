@@ -70,6 +70,10 @@ public:
     virtual int Channels() = 0;  // of the file
     virtual int Duration() = 0;  // milliseconds
     virtual int ErrorCode() = 0;
+    // Why the latest operation failed, in the system's words where it gave
+    // any ("No space left on device"); empty after a success or when no
+    // reason is known.
+    virtual QString ErrorText() = 0;
     virtual int OutChannels() = 0;  // of the blocks ReadBlock delivers
     virtual int OutFrequency() = 0; // of the blocks ReadBlock delivers
     virtual bool WmaFormatEnabled() = 0;

@@ -15,6 +15,7 @@ void TAudioFile::OpenFile(const QString &fileName, int, int)
     std::lock_guard<std::mutex> lock(lock_);
     reader_.close();
     error_ = reader_.open(fileName, wmaEnabled_) ? 0 : Failed;
+    errorText_.clear();
 }
 
 void TAudioFile::CloseFile()
@@ -23,6 +24,7 @@ void TAudioFile::CloseFile()
     reader_.close();
     const bool stored = writer_.close();
     error_ = stored ? 0 : Failed;
+    errorText_ = stored ? QString() : writer_.failure();
 }
 
 void TAudioFile::AbandonFile()
@@ -38,12 +40,14 @@ void TAudioFile::CreateFile(const QString &fileName, int)
     std::lock_guard<std::mutex> lock(lock_);
     writer_.close();
     error_ = writer_.create(fileName) ? 0 : Failed;
+    errorText_ = error_ ? writer_.failure() : QString();
 }
 
 void TAudioFile::WriteBlock(SampleBlock &block)
 {
     std::lock_guard<std::mutex> lock(lock_);
     error_ = writer_.isOpen() && writer_.write(block) ? 0 : Failed;
+    errorText_ = error_ ? writer_.failure() : QString();
 }
 
 SampleBlock TAudioFile::ReadBlock(int frames)
@@ -76,6 +80,7 @@ void TAudioFile::SetInputFormat(int sampleRate, int channels)
 {
     std::lock_guard<std::mutex> lock(lock_);
     error_ = writer_.setInputFormat(sampleRate, channels) ? 0 : Failed;
+    errorText_.clear();
 }
 
 bool TAudioFile::MixAsWritten(SampleBlock &block)
@@ -114,6 +119,12 @@ int TAudioFile::ErrorCode()
 {
     std::lock_guard<std::mutex> lock(lock_);
     return error_;
+}
+
+QString TAudioFile::ErrorText()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return error_ ? errorText_ : QString();
 }
 
 bool TAudioFile::WmaFormatEnabled()

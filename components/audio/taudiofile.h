@@ -34,6 +34,7 @@ public:
     int Channels() override;
     int Duration() override;
     int ErrorCode() override;
+    QString ErrorText() override;
     int OutChannels() override;
     int OutFrequency() override;
     bool WmaFormatEnabled() override;
@@ -42,6 +43,7 @@ public:
 private:
     std::mutex lock_;
     int error_ = 0;
+    QString errorText_;
     bool wmaEnabled_ = false;
     AudioReader reader_;
     AudioWriter writer_;

@@ -39,6 +39,7 @@ public:
         calls << QStringLiteral("CloseFile");
     }
     int ErrorCode() override { return open_.isEmpty() ? 1 : 0; }
+    QString ErrorText() override { return {}; }
     int Frequency() override { return sources.value(open_).frequency; }
     int Channels() override { return sources.value(open_).channels; }
     bool WmaFormatEnabled() override { return wmaEnabled; }

@@ -158,6 +158,7 @@ public:
     bool formatSupported = true;
     bool closed = true;
     int mixedChannels = 0; // a writer's file channels when it mixes, else 0
+    QString errorText;      // the reason a failure gives
 
     void OpenFile(const QString &fileName, int mode, int flags) override;
     void CloseFile() override;
@@ -177,6 +178,7 @@ public:
     int Channels() override { return current_.channels; }
     int Duration() override { return current_.duration; }
     int ErrorCode() override { return error_; }
+    QString ErrorText() override { return error_ ? errorText : QString(); }
     int OutChannels() override { return current_.outChannels; }
     int OutFrequency() override { return current_.outFrequency; }
     bool WmaFormatEnabled() override { return true; }

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <QFileInfo>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <memory>
 
 namespace {
@@ -131,7 +135,9 @@ TEST_F(JobLoop, OverwriteNoKeepsRowAndFile)
     EXPECT_EQ(state(1), "finish");
 }
 
-TEST_F(JobLoop, OverwriteYesClearsOnlyTheReadOnlyAttribute)
+// The engine changes no file's mode: the name may be one of several hard
+// links, and the writer gives the replacing file its own.
+TEST_F(JobLoop, OverwriteYesReplacesAReadOnlyFileWithoutChangingItsMode)
 {
     addSource(QStringLiteral("a.mp3"));
     const QString existing = out + QStringLiteral("/a.mp3");
@@ -142,7 +148,7 @@ TEST_F(JobLoop, OverwriteYesClearsOnlyTheReadOnlyAttribute)
     rig.host.answers = {true};
     run(engine::JobKind::ToMp3);
     EXPECT_EQ(readFile(existing), "new output");
-    EXPECT_EQ(modeBits(), readOnly | QFileDevice::WriteOwner);
+    EXPECT_EQ(modeBits(), readOnly);
     EXPECT_EQ(state(0), "finish");
 }
 
@@ -227,14 +233,97 @@ TEST_F(JobLoop, SourceAndOutputTheSameFileIsNotTouched)
     addSource(QStringLiteral("b.mp3"));
     const QByteArray before = readFile(a);
     run(engine::JobKind::ToWav);
-    EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|Failed to create Wavfile " + a.toStdString()});
-    EXPECT_EQ(rig.host.reasons, (std::map<int, QString>{{0, QStringLiteral("Failed to create Wavfile ") + a}}));
+    const QString message = QStringLiteral("Failed to create Wavfile ") + a + QStringLiteral(": the name is a source file of this batch");
+    EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|" + message.toStdString()});
+    EXPECT_EQ(rig.host.reasons, (std::map<int, QString>{{0, message}}));
     EXPECT_EQ(rig.log.with("writer create ").size(), 1u);
     EXPECT_TRUE(rig.log.with("ask ").empty());
     EXPECT_EQ(readFile(a), before);
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "finish");
 }
+
+#ifndef _WIN32
+// Whatever an output name reaches, a later source by a link or this row's
+// own by a hard link, it is refused without a question and nothing is read.
+TEST_F(JobLoop, AnOutputNameReachingASourceThroughALinkFailsTheRow)
+{
+    addSource(QStringLiteral("a.mp3"));
+    const QString b = addSource(QStringLiteral("b.mp3"));
+    ASSERT_TRUE(QFile::link(b, out + QStringLiteral("/a.wav")));
+    ASSERT_EQ(::link(QFile::encodeName(b).constData(), QFile::encodeName(out + QStringLiteral("/b.wav")).constData()), 0);
+    const QByteArray before = readFile(b);
+    rig.host.answers = {true, true};
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(state(0), "failed");
+    EXPECT_EQ(state(1), "failed");
+    EXPECT_TRUE(rig.log.with("ask ").empty());
+    EXPECT_TRUE(rig.log.with("writer create ").empty());
+    EXPECT_EQ(readFile(b), before);
+    for (int row : {0, 1})
+        EXPECT_TRUE(rig.host.reasons.at(row).endsWith(QStringLiteral(": the name is a source file of this batch")));
+}
+
+// A dangling link is a name taken like any other: asked about, and No
+// leaves it, creating nothing where it points.
+TEST_F(JobLoop, ADanglingLinkAtTheOutputNameIsAskedAbout)
+{
+    addSource(QStringLiteral("a.mp3"));
+    const QString planted = config.dir() + QStringLiteral("/planted.wav");
+    const QString link = out + QStringLiteral("/a.wav");
+    ASSERT_TRUE(QFile::link(planted, link));
+    rig.host.answers = {false};
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(rig.log.with("ask "), Lines{"ERROR|" + link.toStdString() + " is already exist.Overwrite?"});
+    EXPECT_EQ(state(0), "unconvert");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFile::exists(planted));
+}
+#endif
+
+// An empty or relative folder would put outputs in the root or wherever the
+// program was started: the row fails saying so, and no folder is made.
+class UnusableFolder : public JobLoop, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(UnusableFolder, FailsEachRowSayingWhy)
+{
+    const QString folder = QString::fromUtf8(GetParam());
+    settings::TIniFile().WriteString(QStringLiteral("WavOption"), QStringLiteral("Dir"), folder);
+    addSource(QStringLiteral("a.mp3"));
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(state(0), "failed");
+    EXPECT_TRUE(rig.log.with("writer create ").empty());
+    EXPECT_TRUE(rig.log.with("launch ").empty());
+    const QString reason = rig.host.reasons.at(0);
+    EXPECT_TRUE(reason.endsWith(folder.isEmpty() ? QStringLiteral("no output folder is set")
+                                                 : QStringLiteral("relative/out is not a full path")))
+        << reason.toStdString();
+    EXPECT_FALSE(QDir(QStringLiteral("relative")).exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(JobLoop, UnusableFolder, ::testing::Values("", "relative/out"));
+
+// Stopped while it would replace an earlier file, the output is dropped so
+// that the earlier file stays whole; with nothing before, the shorter file
+// is kept.
+class StopOverEarlier : public JobLoop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopOverEarlier, DropsTheOutputOnlyOverAnEarlierFile)
+{
+    const bool earlier = GetParam();
+    if (earlier) {
+        ASSERT_TRUE(writeFile(out + QStringLiteral("/a.wav"), "old"));
+    }
+    addSource(QStringLiteral("a.mp3"), true, 10);
+    rig.host.answers = {true};
+    stopAt(40);
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(state(0), "stopped");
+    EXPECT_EQ(rig.log.with("writer abandon").size(), earlier ? 1u : 0u);
+    EXPECT_EQ(rig.log.with("writer close").size(), earlier ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(JobLoop, StopOverEarlier, ::testing::Bool());
 
 TEST_F(JobLoop, DeclinedReadErrorFailsTheRowWithoutTags)
 {
@@ -252,8 +341,10 @@ TEST_F(JobLoop, OutputThatCannotBeFinishedFails)
 {
     addSource(QStringLiteral("a.mp3"));
     rig.writer.closeFails = true;
+    rig.writer.errorText = QStringLiteral("No space left on device");
     run(engine::JobKind::ToWav);
-    EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|Failed to create Wavfile " + out.toStdString() + "/a.wav"});
+    EXPECT_EQ(rig.log.with("message "),
+              Lines{"ERROR!|Failed to create Wavfile " + out.toStdString() + "/a.wav: No space left on device"});
     EXPECT_EQ(state(0), "failed");
     EXPECT_TRUE(rig.log.with("writetags ").empty());
 }

@@ -1,9 +1,12 @@
 #include "components/audio/reader/audioreader.h"
 
+#include "platform/files.h"
+
 #include "components/audio/reader/decodeahead.h"
 #include "components/audio/reader/decodedlength.h"
 #include "components/audio/reader/demuxer.h"
 #include "components/audio/reader/streamdecoder.h"
+#include "platform/files.h"
 
 #include <QThread>
 
@@ -204,6 +207,9 @@ AudioReader::~AudioReader() = default;
 bool AudioReader::open(const QString &fileName, bool wmaEnabled)
 {
     close();
+    // A FIFO blocks the open and a device may never end: neither is a source.
+    if (!platform::isRegularFile(fileName))
+        return false;
     if (d_->open(fileName, wmaEnabled))
         return true;
     close();

@@ -35,20 +35,41 @@ QByteArray libraryFileName(const QString &fileName)
 #endif
 }
 
+// How far the search for the streams' parameters may read. A stream of
+// one frame's sync but no frames (a file of zeros named .mp3) has the parser
+// gather everything it reads into one packet: without a bound, a large file
+// is read whole and held in memory. Real files need a few frames.
+constexpr int64_t StreamInfoBytes = 32 << 20;
+
+// Ends a read past the position the context's opaque field points to, while it points to one.
+int pastReadLimit(void *context)
+{
+    const auto *format = static_cast<const AVFormatContext *>(context);
+    const auto *limit = static_cast<const int64_t *>(format->opaque);
+    return limit && format->pb && avio_tell(format->pb) > *limit ? 1 : 0;
+}
+
 // "file:" keeps a name such as "concat:a|b" or "http:x" a plain file name,
 // and the whitelist keeps a playlist-like container from opening others.
 FormatPtr openInput(const QString &fileName)
 {
     const QByteArray url = "file:" + libraryFileName(fileName);
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!raw)
+        return nullptr;
+    raw->interrupt_callback = {pastReadLimit, raw};
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext *raw = nullptr;
     const int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0)
         return nullptr;
     FormatPtr format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+    const int64_t limit = avio_tell(format->pb) + StreamInfoBytes;
+    format->opaque = const_cast<int64_t *>(&limit);
+    const int found = avformat_find_stream_info(format.get(), nullptr);
+    format->opaque = nullptr;
+    if (found < 0)
         return nullptr;
     return format;
 }

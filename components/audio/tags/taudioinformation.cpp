@@ -508,6 +508,9 @@ void TAudioInformation::ReadTags(const QString &fileName)
 {
     std::lock_guard<std::mutex> guard(lock_);
     tags_ = {};
+    // Opening a FIFO would wait for a writer; a device has no tags.
+    if (!platform::isRegularFile(fileName))
+        return;
     try {
         tags_ = readTags(fileName);
     } catch (const std::exception &) {

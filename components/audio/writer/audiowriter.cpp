@@ -55,6 +55,7 @@ struct AudioWriter::Impl {
     Mp3Settings fileMp3;
     std::unique_ptr<OutputFile> out;
     std::unique_ptr<AudioSink> sink; // made by the first write, once the input is known
+    QString failure;
 
     bool settingsUsable(Kind kind);
     bool ensureSink();
@@ -127,12 +128,15 @@ void AudioWriter::setWaveFormat(int sampleRate, int channels, int bits)
 bool AudioWriter::create(const QString &fileName)
 {
     close();
+    d_->failure.clear();
     Kind kind;
     if (!kindOf(fileName, &kind) || !d_->settingsUsable(kind))
         return false;
     auto out = std::make_unique<OutputFile>(fileName);
-    if (!out->open())
+    if (!out->open()) {
+        d_->failure = out->errorText();
         return false;
+    }
     d_->kind = kind;
     d_->fileWave = d_->wave;
     d_->fileMp3 = d_->encoder.settings();
@@ -162,7 +166,10 @@ bool AudioWriter::write(const SampleBlock &block)
     if (!d_->ensureSink())
         return false;
     const int frames = block.elementCount() / d_->input.channels;
-    return d_->sink->write(block.samples.data(), frames);
+    if (d_->sink->write(block.samples.data(), frames))
+        return true;
+    d_->failure = d_->out->errorText();
+    return false;
 }
 
 bool AudioWriter::mixAsWritten(SampleBlock &block) const
@@ -193,6 +200,8 @@ bool AudioWriter::close()
     d_->sink.reset();
     // Unfinished or untagged, the file is dropped and whatever was at the path stays.
     const bool stored = finished && d_->tagged() && d_->out->commit();
+    if (!stored)
+        d_->failure = d_->out->errorText();
     d_->out.reset();
     return stored;
 }
@@ -206,6 +215,11 @@ void AudioWriter::abandon()
 bool AudioWriter::isOpen() const
 {
     return d_->out != nullptr;
+}
+
+const QString &AudioWriter::failure() const
+{
+    return d_->failure;
 }
 
 IAudioFileMp3Encoder *AudioWriter::encoder()

@@ -31,6 +31,8 @@ public:
     // Drops the file unstored: whatever stood under its name stays as it was.
     void abandon();
     bool isOpen() const;
+    // Why the latest create, write or close failed; empty when no reason is known.
+    const QString &failure() const;
 
     IAudioFileMp3Encoder *encoder();
     bool isMp3FormatSupported(int sampleRate, int bitrate, int mode) const;

@@ -11,14 +11,17 @@ namespace {
 constexpr std::size_t BufferBytes = 1 << 20;
 constexpr int NameAttempts = 16;
 
-// The permissions the stored file keeps: those of the file it replaces, else
-// the defaults a new file gets.
+// The permissions the stored file keeps: those of the regular file it
+// replaces, writable by its owner as an overwritten read-only file becomes,
+// else the defaults a new file gets. A link, a device or a FIFO lends none.
 bool keepPermissions(QFile &file, const QString &finalPath)
 {
     const QFileInfo existing(finalPath);
-    if (!existing.exists() || existing.isSymLink())
+    if (existing.isSymLink() || !existing.isFile())
         return true;
-    return file.setPermissions(existing.permissions());
+    // The User flags tell what this process may do, not the file's mode.
+    const auto user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    return file.setPermissions((existing.permissions() & ~user) | QFileDevice::WriteOwner);
 }
 } // namespace
 
@@ -33,7 +36,7 @@ OutputFile::~OutputFile()
 bool OutputFile::open()
 {
     if (QFileInfo(path_).isDir())
-        return false;
+        return fail(QStringLiteral("a folder has that name"));
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         file_.setFileName(path_ + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
                                                                  QLatin1Char('0')));
@@ -41,10 +44,10 @@ bool OutputFile::open()
             buffer_.reserve(BufferBytes);
             return true;
         }
-        if (!file_.exists())
-            return false; // not a name taken: the folder refuses new files
+        if (!file_.exists()) // not a name taken: the folder refuses new files
+            return fail(file_.errorString());
     }
-    return false;
+    return fail(file_.errorString());
 }
 
 bool OutputFile::append(const void *data, std::size_t bytes)
@@ -54,31 +57,31 @@ bool OutputFile::append(const void *data, std::size_t bytes)
     if (buffer_.size() + bytes > BufferBytes && !flush())
         return false;
     if (bytes > BufferBytes) {
-        failed_ = !writeOut(static_cast<const char *>(data), bytes);
+        if (!writeOut(static_cast<const char *>(data), bytes))
+            return fail(file_.errorString());
     } else {
         const char *p = static_cast<const char *>(data);
         buffer_.insert(buffer_.end(), p, p + bytes);
     }
     size_ += qint64(bytes);
-    return !failed_;
+    return true;
 }
 
 bool OutputFile::overwrite(qint64 offset, const void *data, std::size_t bytes)
 {
     if (!flush() || offset + qint64(bytes) > size_)
         return false;
-    failed_ = !file_.seek(offset)
-              || file_.write(static_cast<const char *>(data), qint64(bytes)) != qint64(bytes)
-              || !file_.seek(size_);
-    return !failed_;
+    if (!file_.seek(offset) || file_.write(static_cast<const char *>(data), qint64(bytes)) != qint64(bytes)
+        || !file_.seek(size_))
+        return fail(file_.errorString());
+    return true;
 }
 
 bool OutputFile::flush()
 {
-    if (!failed_ && !buffer_.empty())
-        failed_ = !writeOut(buffer_.data(), buffer_.size());
+    const bool written = failed_ || buffer_.empty() || writeOut(buffer_.data(), buffer_.size());
     buffer_.clear();
-    return !failed_;
+    return written ? !failed_ : fail(file_.errorString());
 }
 
 // Appends at the end of what is in the file, and starts that range on its way
@@ -101,15 +104,28 @@ QFile *OutputFile::written()
 
 bool OutputFile::commit()
 {
-    const bool synced = file_.isOpen() && flush() && keepPermissions(file_, path_) && platform::syncOpenFile(file_);
+    bool stored = file_.isOpen() && flush();
+    if (stored && !(keepPermissions(file_, path_) && platform::syncOpenFile(file_)))
+        stored = fail(qt_error_string());
     // Closed first: Windows renames no open file.
     file_.close();
-    if (!synced || !platform::replaceFile(file_.fileName(), path_)) {
+    if (stored && !platform::replaceFile(file_.fileName(), path_))
+        stored = fail(qt_error_string());
+    if (!stored) {
         drop();
         return false;
     }
     file_.setFileName(QString());
     return true;
+}
+
+// The first reason stays: later failures follow from it.
+bool OutputFile::fail(const QString &reason)
+{
+    if (!failed_)
+        error_ = reason;
+    failed_ = true;
+    return false;
 }
 
 void OutputFile::drop()

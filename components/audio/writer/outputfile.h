@@ -32,17 +32,21 @@ public:
     // Syncs the file and stores it under its final path; false (and nothing
     // replaced) when any write, the sync or the rename failed.
     bool commit();
+    // Why the first failure happened, in the system's words where it gave any.
+    const QString &errorText() const { return error_; }
 
 private:
     bool flush();
     bool writeOut(const char *data, std::size_t bytes);
     void drop();
+    bool fail(const QString &reason);
 
     QString path_;
     QFile file_;
     std::vector<char> buffer_;
     qint64 size_ = 0;
     bool failed_ = false;
+    QString error_;
 };
 
 } // namespace components

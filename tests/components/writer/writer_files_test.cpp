@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 using components::AudioWriter;
 using namespace writertest;
@@ -20,6 +23,7 @@ struct CreateFailure {
     const char *name;
     QString (*path)(const QTemporaryDir &);
     int waveBits;
+    bool systemReason; // the file system refused, and says why
 };
 
 std::ostream &operator<<(std::ostream &os, const CreateFailure &c)
@@ -39,14 +43,16 @@ TEST_P(CreateFails, ReturnsFalseAndLeavesNothingOpen)
     EXPECT_FALSE(writer.isOpen());
     EXPECT_FALSE(writer.write(sine(44100, {0.1f, 0.1f}, 0, 100)));
     EXPECT_TRUE(QDir(dir.path()).exists("taken.wav")) << "a folder in the way stays";
+    EXPECT_EQ(!writer.failure().isEmpty(), GetParam().systemReason) << writer.failure().toStdString();
 }
 
 const CreateFailure createFailures[] = {
-    {"missing_folder", [](const QTemporaryDir &d) { return d.filePath("none/a.wav"); }, 16},
-    {"folder_in_the_way", [](const QTemporaryDir &d) { return d.filePath("taken.wav"); }, 16},
-    {"unknown_ending", [](const QTemporaryDir &d) { return d.filePath("a.ogg"); }, 16},
-    {"no_ending", [](const QTemporaryDir &d) { return d.filePath("mp3"); }, 16},
-    {"wav_bits_other_than_16", [](const QTemporaryDir &d) { return d.filePath("a.wav"); }, 24},
+    {"missing_folder", [](const QTemporaryDir &d) { return d.filePath("none/a.wav"); }, 16, true},
+    {"folder_in_the_way", [](const QTemporaryDir &d) { return d.filePath("taken.wav"); }, 16, true},
+    {"name_too_long", [](const QTemporaryDir &d) { return d.filePath(QString(300, QLatin1Char('n')) + ".wav"); }, 16, true},
+    {"unknown_ending", [](const QTemporaryDir &d) { return d.filePath("a.ogg"); }, 16, false},
+    {"no_ending", [](const QTemporaryDir &d) { return d.filePath("mp3"); }, 16, false},
+    {"wav_bits_other_than_16", [](const QTemporaryDir &d) { return d.filePath("a.wav"); }, 24, false},
 };
 INSTANTIATE_TEST_SUITE_P(Writer, CreateFails, ::testing::ValuesIn(createFailures),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -188,5 +194,27 @@ TEST_P(AtomicOutput, ALinkAtTheNameIsReplacedNotWrittenThrough)
     EXPECT_EQ(readFile(victim), old);
     EXPECT_FALSE(QFileInfo(path).isSymLink());
     EXPECT_EQ(decode(path).frames(), 44100);
+}
+
+// A read-only file is replaced by a file writable by its owner, and a hard
+// link of it elsewhere keeps both its bytes and its mode.
+TEST_P(AtomicOutput, AReadOnlyFileIsReplacedAndItsOtherNameKeepsItsMode)
+{
+    QTemporaryDir elsewhere;
+    const QString other = elsewhere.filePath(QStringLiteral("other"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+    const auto modeOf = [](const QString &file) {
+        return QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    AudioWriter writer;
+    ASSERT_TRUE(writer.create(path));
+    ASSERT_TRUE(writer.setInputFormat(44100, 2));
+    ASSERT_TRUE(feed(writer, 44100, {0.5f, 0.5f}, 44100));
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(modeOf(path), readOnly | QFileDevice::WriteOwner);
+    EXPECT_EQ(readFile(other), old);
+    EXPECT_EQ(modeOf(other), readOnly);
 }
 #endif
