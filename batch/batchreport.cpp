@@ -1,9 +1,10 @@
 #include "batch/batchreport.h"
 
+#include "components/audio/writer/outputfile.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
 
 namespace {
@@ -65,10 +66,12 @@ QByteArray reportJson(engine::JobKind kind, const std::vector<ReportFile> &files
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
+// As an output is stored: whole or not at all, a link at the name replaced
+// itself rather than written through.
 QString writeReport(const QString &path, const QByteArray &document)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
-        return file.errorString();
+    components::OutputFile file(path);
+    if (!file.open() || !file.append(document.constData(), std::size_t(document.size())) || !file.commit())
+        return file.errorText();
     return QString();
 }

@@ -7,6 +7,7 @@
 #include "engine/frontend.h"
 #include "engine/globals.h"
 #include "engine/jobworker.h"
+#include "engine/sourceset.h"
 #include "platform/console.h"
 #include "platform/memory.h"
 #include "settings/inifile.h"
@@ -160,6 +161,21 @@ std::vector<ReportFile> reportFiles(const BatchOptions &options, const std::vect
     return files;
 }
 
+// Why the report cannot go where the options name it: it is written as an
+// output is, never over a device, a FIFO or a folder, nor over a source.
+QString reportFault(const BatchOptions &options)
+{
+    const QString &report = options.reportFile;
+    const QFileInfo info(report);
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("no folder for the report ") + report;
+    if (info.exists() && !info.isSymLink() && !info.isFile())
+        return QStringLiteral("the report ") + report + QStringLiteral(" would replace something that is not a file");
+    if (engine::SourceSet(options.files).reaches(report))
+        return QStringLiteral("the report ") + report + QStringLiteral(" would replace a file of the batch");
+    return {};
+}
+
 int runBatch(const BatchOptions &options)
 {
     if (!options.settingsFile.isEmpty())
@@ -238,9 +254,12 @@ int main(int argc, char **argv)
         }
     }
     // Found out now, not after the whole batch.
-    if (!options->reportFile.isEmpty() && !QFileInfo(options->reportFile).absoluteDir().exists()) {
-        printError(QStringLiteral("sonvera-batch: no folder for the report ") + options->reportFile);
-        return ExitUsage;
+    if (!options->reportFile.isEmpty()) {
+        const QString fault = reportFault(*options);
+        if (!fault.isEmpty()) {
+            printError(QStringLiteral("sonvera-batch: ") + fault);
+            return ExitUsage;
+        }
     }
     return runBatch(*options);
 }
