@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -116,9 +117,10 @@ void JobWorker::Batch::loadSettings()
 {
     const settings::JobKeys &keys = *t_.keys;
     settings_.fadeEnabled = ini_.read(keys.fade);
-    settings_.normalizeSize = ini_.read(keys.normalizeSize);
-    settings_.fadeInSeconds = ini_.read(keys.fadeIn);
-    settings_.fadeOutSeconds = ini_.read(keys.fadeOut);
+    // A hand-edited file may hold anything: the nearest value that makes sense.
+    settings_.normalizeSize = std::clamp(ini_.read(keys.normalizeSize), MinNormalizeSize, MaxNormalizeSize);
+    settings_.fadeInSeconds = std::clamp(ini_.read(keys.fadeIn), 0, MaxFadeSeconds);
+    settings_.fadeOutSeconds = std::clamp(ini_.read(keys.fadeOut), 0, MaxFadeSeconds);
     w_.loadJobSettings(ini_);
 }
 

@@ -28,8 +28,9 @@ IniDocument IniDocument::parse(const QString &text)
     IniDocument doc;
     if (text.isEmpty())
         return doc;
+    // CRLF, LF or CR alone, as editors on each system write them.
     QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     doc.lines_ = normalized.split(QLatin1Char('\n'));
     if (doc.lines_.last().isEmpty())
         doc.lines_.removeLast();

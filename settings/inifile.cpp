@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QSaveFile>
 
 #include <limits>
@@ -50,10 +51,22 @@ constexpr std::size_t MaxCachedFiles = 8;
 // is kept only once it was quiet that long before it was read.
 constexpr qint64 QuietNanoseconds = 2'000'000'000;
 
+// A file dated in the future (a clock set wrong, a copy from another
+// machine) is not one being changed now: any change would date it now.
 bool quietSince(const platform::FileIdentity &identity)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-    return identity.exists && identity.modifiedNs < now - QuietNanoseconds;
+    return identity.exists
+           && (identity.modifiedNs < now - QuietNanoseconds || identity.modifiedNs > now + QuietNanoseconds);
+}
+
+// UTF-8 with or without its byte order mark, or UTF-16 either way round
+// with one, as Windows editors save.
+QString decodeText(const QByteArray &bytes)
+{
+    const auto encoding = QStringConverter::encodingForData(bytes);
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+    return decoder.decode(bytes);
 }
 
 // Caller holds fileLock().
@@ -70,7 +83,7 @@ IniDocument load(const QString &path)
     }
     // The identity of the file as opened, so that the text cannot belong to a newer one.
     const platform::FileIdentity identity = platform::fileIdentity(file);
-    IniDocument document = IniDocument::parse(QString::fromUtf8(file.readAll()));
+    IniDocument document = IniDocument::parse(decodeText(file.readAll()));
     if (!quietSince(identity)) {
         documents.erase(path);
         return document;

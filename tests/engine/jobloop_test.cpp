@@ -325,6 +325,44 @@ TEST_P(StopOverEarlier, DropsTheOutputOnlyOverAnEarlierFile)
 
 INSTANTIATE_TEST_SUITE_P(JobLoop, StopOverEarlier, ::testing::Bool());
 
+// A hand-edited file's normalize size and fades beyond what makes sense are
+// taken as the nearest allowed value: never silence, never a fade of a day.
+TEST_F(JobLoop, SettingsOutOfRangeAreClamped)
+{
+    struct Case {
+        int normalizeSize, fadeIn;
+        const char *normalized;
+        int firstRead;
+    };
+    for (const Case c : {Case{0, 99999, "1", 3600 * 44100}, Case{-20, -5, "1", 0}, Case{500, 2, "100", 2 * 44100}}) {
+        FakeRig run1;
+        settings::TIniFile ini;
+        ini.WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Normalizesize"), c.normalizeSize);
+        ini.WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Fade In"), c.fadeIn);
+        ini.WriteBool(QStringLiteral("WavOption"), QStringLiteral("Fade"), true);
+        ini.WriteString(QStringLiteral("WavOption"), QStringLiteral("Normalize"), QStringLiteral("yes"));
+        const QString a = config.dir() + QStringLiteral("/a.mp3");
+        ASSERT_TRUE(writeFile(a, "source"));
+        SourceScript script;
+        script.length = 44100;
+        script.duration = 1000;
+        run1.reader.sources[a] = script;
+        run1.host.addRow(a);
+        run1.host.answers = {true};
+        worker = engine::createWorker(engine::JobKind::ToWav, run1.context);
+        engine::BatchRun batch;
+        batch.start(engine::JobKind::ToWav, {[this] { worker->requestStop(); }, [this] { return worker->currentRow(); }});
+        ASSERT_TRUE(stop.runWorker(*worker, batch, stopFront, 20000));
+        batch.end();
+        const Lines reads = run1.log.with("reader read ");
+        ASSERT_FALSE(reads.empty());
+        EXPECT_EQ(reads.front(), std::to_string(c.firstRead)) << c.normalizeSize;
+        const Lines normalized = run1.log.with("normalize ");
+        ASSERT_FALSE(normalized.empty());
+        EXPECT_NE((normalized.front() + " ").find(std::string(" ") + c.normalized + " "), std::string::npos) << normalized.front();
+    }
+}
+
 TEST_F(JobLoop, DeclinedReadErrorFailsTheRowWithoutTags)
 {
     const QString a = addSource(QStringLiteral("a.mp3"));

@@ -87,6 +87,38 @@ TEST(IniRead, TextIsReturnedAsStoredAndCutAt2047)
     EXPECT_EQ(ini.ReadString(QStringLiteral("wavoption"), QStringLiteral("long"), QString()).size(), 2047);
 }
 
+// As editors save it: with or without a byte order mark, UTF-8 or UTF-16
+// either way round, lines ended by CRLF, LF or CR alone.
+TEST(IniRead, CommonEncodingsAndLineEndsReadAlike)
+{
+    const QString text = QStringLiteral("[WavOption]\nDir=/tmp/Mus\u00efk\nFade In=7\n");
+    struct Form {
+        const char *name;
+        QByteArray bytes;
+    };
+    const auto withEnds = [&](const char *end) { return QString(text).replace(QStringLiteral("\n"), QLatin1String(end)); };
+    QByteArray le = QByteArray("\xff\xfe"), be = QByteArray("\xfe\xff");
+    for (const QChar c : withEnds("\r\n")) {
+        le.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    }
+    const Form forms[] = {
+        {"utf8 lf", text.toUtf8()},
+        {"utf8 bom crlf", "\xef\xbb\xbf" + withEnds("\r\n").toUtf8()},
+        {"utf8 cr", withEnds("\r").toUtf8()},
+        {"utf16le bom crlf", le},
+        {"utf16be bom crlf", be},
+    };
+    for (const Form &form : forms) {
+        TempConfig config;
+        config.writeSettings(form.bytes);
+        TIniFile ini;
+        EXPECT_EQ(ini.ReadString(QStringLiteral("WavOption"), QStringLiteral("Dir"), QString()),
+                  QStringLiteral("/tmp/Mus\u00efk")) << form.name;
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("WavOption"), QStringLiteral("Fade In"), 0), 7) << form.name;
+    }
+}
+
 TEST(IniRead, MissingFileReadsAsEmpty)
 {
     TempConfig config;
@@ -203,15 +235,16 @@ TEST(IniWrite, StaleTemporaryCopiesAreRemoved)
 // still be seen, also one within the same second that keeps the size.
 enum class Change { InPlaceOneNanosecondLater, InPlaceTimesPutBack, ReplacedWithTheSameTimes, WrittenByUs };
 
-class IniCache : public ::testing::TestWithParam<Change> {
+// Long past, or far in the future as a wrong clock dates it, so that the
+// file counts as settled and is kept.
+class IniCache : public ::testing::TestWithParam<std::tuple<Change, bool>> {
 protected:
-    // Long past, so that the file counts as settled and is kept.
-    static constexpr time_t Then = 1700000000;
     static constexpr long ThenNs = 500000000;
 
     static void setModified(const QString &path, long nanoseconds)
     {
-        const timespec times[2] = {{0, UTIME_OMIT}, {Then, nanoseconds}};
+        const time_t then = std::get<1>(GetParam()) ? time(nullptr) + 86400 * 365 : 1700000000;
+        const timespec times[2] = {{0, UTIME_OMIT}, {then, nanoseconds}};
         ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     }
 
@@ -234,7 +267,7 @@ TEST_P(IniCache, SeesAChangeWithinTheSameSecondOfTheSameSize)
     ASSERT_EQ(ini.ReadInteger(QStringLiteral("basic"), QStringLiteral("skin"), 0), 1);
 
     const QByteArray changed = "[basic]\nskin=2\n";
-    switch (GetParam()) {
+    switch (std::get<0>(GetParam())) {
     case Change::InPlaceOneNanosecondLater:
         overwrite(path, changed);
         setModified(path, ThenNs + 1);
@@ -264,8 +297,9 @@ TEST_P(IniCache, SeesAChangeWithinTheSameSecondOfTheSameSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, IniCache,
-                         ::testing::Values(Change::InPlaceOneNanosecondLater, Change::InPlaceTimesPutBack,
-                                           Change::ReplacedWithTheSameTimes, Change::WrittenByUs));
+                         ::testing::Combine(::testing::Values(Change::InPlaceOneNanosecondLater, Change::InPlaceTimesPutBack,
+                                                              Change::ReplacedWithTheSameTimes, Change::WrittenByUs),
+                                            ::testing::Bool()));
 
 TEST(IniCache, ARemovedFileReadsAsEmpty)
 {
