@@ -49,6 +49,28 @@ int pastReadLimit(void *context)
     return limit && format->pb && avio_tell(format->pb) > *limit ? 1 : 0;
 }
 
+// The bytes of the ID3v2 tags at the file's start. FFmpeg parses every
+// frame of such a tag into its metadata, in time that grows with the square
+// of the frames' number and in memory as large as compressed frames inflate;
+// the tags are TagLib's to read, so the demuxer starts after them.
+int64_t leadingId3Bytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int64_t at = 0;
+    for (;;) {
+        unsigned char header[10];
+        if (!file.seek(at) || file.read(reinterpret_cast<char *>(header), 10) != 10
+            || std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff
+            || ((header[6] | header[7] | header[8] | header[9]) & 0x80))
+            return at;
+        const int64_t size = (int64_t(header[6]) << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
+        const bool footer = header[5] & 0x10;
+        at += 10 + size + (footer ? 10 : 0);
+    }
+}
+
 // "file:" keeps a name such as "concat:a|b" or "http:x" a plain file name,
 // and the whitelist keeps a playlist-like container from opening others.
 FormatPtr openInput(const QString &fileName)
@@ -58,6 +80,7 @@ FormatPtr openInput(const QString &fileName)
     if (!raw)
         return nullptr;
     raw->interrupt_callback = {pastReadLimit, raw};
+    raw->skip_initial_bytes = leadingId3Bytes(fileName);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);

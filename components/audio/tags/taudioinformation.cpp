@@ -240,6 +240,29 @@ unsigned pickNumber(unsigned own, const TagLib::PropertyMap &fields, const char 
     return text.left(digits).toUInt();
 }
 
+// A text field is kept to this many bytes of UTF-8: any title or comment a
+// person wrote fits, and a tag that inflates to megabytes cannot make every
+// output carry them (five fields stay well under a mebibyte in all).
+constexpr qsizetype MaxTextBytes = 64 * 1024;
+
+// Cut on a character's boundary, never inside one.
+QString capped(const QString &text)
+{
+    if (text.size() * 3 <= MaxTextBytes)
+        return text;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const int width = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (bytes + width > MaxTextBytes)
+            return text.left(i);
+        bytes += width;
+        i += pair ? 1 : 0;
+    }
+    return text;
+}
+
 CarriedTags readTags(const QString &fileName)
 {
     CarriedTags tags;
@@ -249,11 +272,11 @@ CarriedTags readTags(const QString &fileName)
         return tags;
     TagLib::Tag *tag = ref.tag();
     const TagLib::PropertyMap fields = fieldsOf(*ref.file(), tag);
-    tags.title = pickText(tag->title(), fields, {"TITLE"});
-    tags.artist = pickText(tag->artist(), fields, {"ARTIST", "AUTHOR"});
-    tags.album = pickText(tag->album(), fields, {"ALBUM"});
-    tags.genre = pickText(tag->genre(), fields, {"GENRE"});
-    tags.comment = pickText(tag->comment(), fields, {"COMMENT", "DESCRIPTION"});
+    tags.title = capped(pickText(tag->title(), fields, {"TITLE"}));
+    tags.artist = capped(pickText(tag->artist(), fields, {"ARTIST", "AUTHOR"}));
+    tags.album = capped(pickText(tag->album(), fields, {"ALBUM"}));
+    tags.genre = capped(pickText(tag->genre(), fields, {"GENRE"}));
+    tags.comment = capped(pickText(tag->comment(), fields, {"COMMENT", "DESCRIPTION"}));
     tags.year = pickNumber(tag->year(), fields, "DATE");
     tags.track = pickNumber(tag->track(), fields, "TRACKNUMBER");
     tags.cover = coverOf(ref.file(), tag);

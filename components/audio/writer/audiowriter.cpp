@@ -60,6 +60,7 @@ struct AudioWriter::Impl {
     bool settingsUsable(Kind kind);
     bool ensureSink();
     bool tagged();
+    bool readsBack();
     std::unique_ptr<AudioSink> mp3Sink(const Format &in);
     int writtenChannels(int inChannels) const;
 };
@@ -90,7 +91,19 @@ bool AudioWriter::Impl::tagged()
     if (!tags)
         return true;
     QFile *file = out->written();
-    return file && tags->tagBeforeStore(out->path(), *file);
+    if (file && tags->tagBeforeStore(out->path(), *file))
+        return true;
+    failure = QStringLiteral("the tags could not be written");
+    return false;
+}
+
+bool AudioWriter::Impl::readsBack()
+{
+    QFile *file = out->written();
+    if (file && sink->readsBack(*file))
+        return true;
+    failure = QStringLiteral("the written file does not read back as written");
+    return false;
 }
 
 // LAME takes one or two channels: more are mixed down to what the mode asks.
@@ -197,10 +210,10 @@ bool AudioWriter::close()
     if (!d_->out)
         return true;
     const bool finished = !d_->inputRefused && d_->ensureSink() && d_->sink->finish();
+    // Unfinished, untagged or not as written, the file is dropped and whatever was at the path stays.
+    const bool stored = finished && d_->tagged() && d_->readsBack() && d_->out->commit();
     d_->sink.reset();
-    // Unfinished or untagged, the file is dropped and whatever was at the path stays.
-    const bool stored = finished && d_->tagged() && d_->out->commit();
-    if (!stored)
+    if (!stored && !d_->out->errorText().isEmpty())
         d_->failure = d_->out->errorText();
     d_->out.reset();
     return stored;

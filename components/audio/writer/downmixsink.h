@@ -18,6 +18,7 @@ public:
 
     bool write(const float *samples, int frames) override;
     bool finish() override;
+    bool readsBack(QIODevice &file) const override { return encoder_->readsBack(file); }
 
 private:
     DownmixSink(std::unique_ptr<AudioSink> encoder, std::unique_ptr<FormatConverter> mix);

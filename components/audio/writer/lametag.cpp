@@ -53,6 +53,12 @@ int LameTag::delay() const
     return (p[0] << 4) | (p[1] >> 4);
 }
 
+std::uint32_t LameTag::frames() const
+{
+    const std::uint8_t *p = frame_ + xing_ + FrameCount;
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
 void LameTag::setFrames(std::uint32_t frames)
 {
     putBig(frame_ + xing_ + FrameCount, frames, 4);

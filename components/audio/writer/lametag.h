@@ -19,6 +19,8 @@ public:
 
     // The encoder delay at the stream's start, in samples.
     int delay() const;
+    // The frames the tag counts.
+    std::uint32_t frames() const;
     void setFrames(std::uint32_t frames);
     // The Xing byte count and LAME's music length: the stream from this frame on.
     void setStreamBytes(std::uint32_t bytes);

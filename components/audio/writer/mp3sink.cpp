@@ -2,8 +2,10 @@
 
 #include "components/audio/writer/chunkjob.h"
 #include "components/audio/writer/mp3parallel.h"
+#include "components/audio/writer/mp3frame.h"
 #include "components/audio/writer/mpegformat.h"
 #include "components/audio/writer/outputfile.h"
+#include "components/audio/writer/readback.h"
 
 #include <lame/lame.h>
 
@@ -141,6 +143,8 @@ std::unique_ptr<Mp3Sink> Mp3Sink::create(OutputFile &out, const Mp3Settings &set
             return nullptr;
     }
     sink->streamStart_ = out.size();
+    sink->inRate_ = inRate;
+    sink->outRate_ = settings.sampleRate ? settings.sampleRate : mpeg::nearestRate(inRate);
     if (split.threads >= 2 && Mp3ChunkedStream::splits(settings, inRate, inChannels))
         sink->stream_ = Mp3ChunkedStream::create(out, settings, inRate, inChannels, split, sink->streamStart_);
     else
@@ -156,6 +160,15 @@ bool Mp3Sink::write(const float *samples, int frames)
         return false;
     received_ += frames;
     return stream_->write(samples, frames);
+}
+
+// At least the frames that the input's duration fills at the file's rate;
+// one fewer for the resampler's rounding.
+bool Mp3Sink::readsBack(QIODevice &file) const
+{
+    const long long frameSamples = mp3frame::isMpeg1(outRate_) ? 1152 : 576;
+    const long long outSamples = received_ * outRate_ / inRate_;
+    return readback::mp3Holds(file, std::max(0LL, outSamples / frameSamples - 1));
 }
 
 bool Mp3Sink::finish()

@@ -84,6 +84,7 @@ public:
 
     bool write(const float *samples, int frames) override;
     bool finish() override;
+    bool readsBack(QIODevice &file) const override;
 
 private:
     explicit Mp3Sink(OutputFile &out);
@@ -93,6 +94,8 @@ private:
     long long streamStart_ = 0;                   // after the ReplayGain tag's room
     std::unique_ptr<Mp3Stream> stream_;
     long long received_ = 0;
+    int inRate_ = 0;
+    int outRate_ = 0;
 };
 
 } // namespace components

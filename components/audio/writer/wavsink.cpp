@@ -1,5 +1,7 @@
 #include "components/audio/writer/wavsink.h"
 
+#include "components/audio/writer/readback.h"
+
 #include "components/audio/writer/outputfile.h"
 
 #include <algorithm>
@@ -143,6 +145,11 @@ bool WavSink::store(const float *samples, int frames)
         return false;
     dataBytes_ += count * sizeof(std::int16_t);
     return true;
+}
+
+bool WavSink::readsBack(QIODevice &file) const
+{
+    return readback::wavHolds(file, dataBytes_);
 }
 
 bool WavSink::finish()

@@ -29,6 +29,7 @@ public:
 
     bool write(const float *samples, int frames) override;
     bool finish() override;
+    bool readsBack(QIODevice &file) const override;
 
 private:
     WavSink(OutputFile &out, int rate, int channels, std::uint32_t mask, int inRate, int inChannels,
