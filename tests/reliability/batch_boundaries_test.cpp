@@ -144,6 +144,37 @@ TEST_F(BatchBoundaries, TheReportFollowsTheOutputsRules)
     EXPECT_EQ(readFile(report), earlier);
 }
 
+// The disk fills up while the tags go in (a cover of over 300 KB on a 20-s file):
+// the row fails saying why, and the complete earlier output stays.
+TEST_F(BatchBoundaries, AFullDiskWhileTaggingKeepsTheEarlierOutput)
+{
+    const QString plain = mp3Of(QStringLiteral("plain.mp3"), 20);
+    const QString cover = batch.dir() + QStringLiteral("/cover.png");
+    const QString tagged = batch.dir() + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(runProcess(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                     QStringLiteral("-i"), QStringLiteral("nullsrc=s=640x480,geq=random(1)*255:128:128"),
+                                                     QStringLiteral("-frames:v"), QStringLiteral("1"), cover})
+                    .succeeded());
+    ASSERT_TRUE(runProcess(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), plain,
+                                                     QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0"),
+                                                     QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c"), QStringLiteral("copy"),
+                                                     QStringLiteral("-id3v2_version"), QStringLiteral("3"), tagged})
+                    .succeeded());
+    ASSERT_GT(QFileInfo(cover).size(), 300000);
+    ASSERT_EQ(batch.run(QStringLiteral("normalize"), {tagged}).exitCode, 0);
+    const QString earlier = out + QStringLiteral("/song_NOM.mp3");
+    const auto before = hashes({earlier, tagged});
+    // Room for the audio (about 320 KB), not for the cover as well.
+    const BatchResult r = batch.run(QStringLiteral("normalize"), {tagged}, {QStringLiteral("--yes")}, 60000,
+                                    QStringLiteral("450"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.lastState(QStringLiteral("song.mp3")), QStringLiteral("failed"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("File too large")) || r.err.contains(QStringLiteral("could not be written")))
+        << r.err.toStdString();
+    EXPECT_EQ(hashes({earlier, tagged}), before);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("song_NOM.mp3")});
+}
+
 // Stopped while converting over a complete earlier output, the earlier
 // output stays byte for byte, in either job.
 TEST_F(BatchBoundaries, AStopKeepsTheEarlierOutput)

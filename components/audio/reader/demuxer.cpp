@@ -7,6 +7,7 @@ extern "C" {
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <numeric>
@@ -102,15 +103,72 @@ bool usable(const AVCodecParameters *p)
     return p->sample_rate > 0 && p->ch_layout.nb_channels > 0 && avcodec_find_decoder(p->codec_id);
 }
 
+// The first audio stream, as players take it; FFmpeg's "best" one may be a
+// later one with more channels or a higher bit rate.
+int firstAudioStream(const AVFormatContext &format)
+{
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVCodecParameters *p = format.streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO && usable(p))
+            return int(i);
+    }
+    return -1;
+}
+
 } // namespace
 
 int Demuxer::readPacket(AVPacket *packet) const
 {
     for (;;) {
         const int rc = av_read_frame(format.get(), packet);
-        if (rc < 0 || packet->stream_index == stream->index)
+        if (rc < 0)
+            return rc;
+        if (packet->pos >= audioEnd) {
+            av_packet_unref(packet);
+            return AVERROR_EOF;
+        }
+        if (packet->stream_index == stream->index)
             return rc;
         av_packet_unref(packet);
+    }
+}
+
+// The start of the tags that close an MP3 file, in whatever order writers
+// stack them: ID3v1, an APE tag (with or without its header), Lyrics3
+// version 2 (sized) or 1 (found by its start, at most 5,100 bytes back).
+int64_t trailingTagsStart(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return INT64_MAX;
+    const auto readAt = [&file](int64_t at, int64_t bytes) {
+        return at >= 0 && file.seek(at) ? file.read(bytes) : QByteArray();
+    };
+    int64_t end = file.size();
+    for (;;) {
+        if (readAt(end - 128, 3) == "TAG") {
+            end -= 128;
+        } else if (const QByteArray ape = readAt(end - 32, 32); ape.size() == 32 && ape.startsWith("APETAGEX")) {
+            const auto *u = reinterpret_cast<const unsigned char *>(ape.constData());
+            const int64_t size = int64_t(AV_RL32(u + 12));
+            const bool header = AV_RL32(u + 20) & 0x80000000u;
+            end -= size + (header ? 32 : 0);
+        } else if (readAt(end - 9, 9) == "LYRICS200") {
+            end -= 15 + readAt(end - 15, 6).toLongLong();
+            if (readAt(end, 11) != "LYRICSBEGIN")
+                return INT64_MAX;
+        } else if (readAt(end - 9, 9) == "LYRICSEND") {
+            constexpr int64_t MostBytes = 5100 + 20;
+            const int64_t from = std::max<int64_t>(0, end - MostBytes);
+            const qsizetype begin = readAt(from, end - from).lastIndexOf("LYRICSBEGIN");
+            if (begin < 0)
+                return INT64_MAX;
+            end = from + begin;
+        } else {
+            return end;
+        }
+        if (end <= 0)
+            return INT64_MAX;
     }
 }
 
@@ -122,12 +180,14 @@ Demuxer openDemuxer(const QString &fileName)
     if (!demuxer.format)
         return {};
     AVFormatContext *format = demuxer.format.get();
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0 || !usable(format->streams[index]->codecpar))
+    const int index = firstAudioStream(*format);
+    if (index < 0)
         return {};
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     demuxer.stream = format->streams[index];
+    if (qstrcmp(format->iformat->name, "mp3") == 0)
+        demuxer.audioEnd = trailingTagsStart(fileName);
     return demuxer;
 }
 

@@ -32,6 +32,9 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 struct Demuxer {
     FormatPtr format;
     AVStream *stream = nullptr;
+    // Where the audio ends: before the tags an MP3 may close with (APE,
+    // Lyrics3, ID3v1), which are no damage; the file's end otherwise.
+    int64_t audioEnd = INT64_MAX;
 
     bool isOpen() const { return stream != nullptr; }
     int sampleRate() const { return stream->codecpar->sample_rate; }

@@ -1,5 +1,6 @@
 #include "components/audio/factory.h"
 #include "support/media.h"
+#include "support/process.h"
 #include "support/temp_config.h"
 
 #include <QFile>
@@ -334,3 +335,94 @@ TEST(Reader, NonFiniteFloatSamplesBecomeSilence)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray littleEndian32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (8 * i));
+    return b;
+}
+
+QByteArray apeTag()
+{
+    const QByteArray item = littleEndian32(5) + littleEndian32(0) + QByteArray("Title", 6) + "Hello";
+    const auto part = [&](quint32 flags) {
+        return "APETAGEX" + littleEndian32(2000) + littleEndian32(quint32(item.size()) + 32) + littleEndian32(1)
+               + littleEndian32(flags) + QByteArray(8, '\0');
+    };
+    return part(0xA0000000u) + item + part(0x80000000u);
+}
+
+QByteArray id3v1()
+{
+    return "TAG" + QByteArray("Title").leftJustified(30, '\0') + QByteArray(94, '\0') + QByteArray(1, '\x0c');
+}
+
+QByteArray lyrics3v2()
+{
+    const QByteArray body = "LYRICSBEGININD0000210LYR00011hello world";
+    return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+} // namespace
+
+// The tags a tagger may close an MP3 with are no part of its audio: read to
+// the end without damage, the same frames as the file without them.
+TEST(Reader, TagsClosingAnMp3AreNoDamage)
+{
+    const QByteArray audio = [] {
+        QFile f(testMedia("cbr_tagless.mp3"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(audio.isEmpty());
+    TempConfig dir;
+    const struct {
+        const char *name;
+        QByteArray tail;
+    } tails[] = {
+        {"id3v1", id3v1()},
+        {"lyrics3v2_id3v1", lyrics3v2() + id3v1()},
+        {"lyrics3v1_id3v1", "LYRICSBEGINhello worldLYRICSEND" + id3v1()},
+        {"ape", apeTag()},
+        {"ape_id3v1", apeTag() + id3v1()},
+        {"none", QByteArray()},
+    };
+    int untagged = -1;
+    for (const auto &t : tails) {
+        const QString path = dir.dir() + QLatin1Char('/') + QLatin1String(t.name) + QStringLiteral(".mp3");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(audio + t.tail);
+        f.close();
+        auto reader = components::createAudioFile();
+        reader->OpenFile(path, 0, 1);
+        ASSERT_EQ(reader->ErrorCode(), 0) << t.name;
+        int frames = 0;
+        EXPECT_TRUE(damagedBlocks(*reader, 22050, &frames).empty()) << t.name;
+        if (untagged < 0)
+            untagged = int(decode(testMedia("cbr_tagless.mp3")).frames());
+        EXPECT_EQ(frames, reader->Length()) << t.name;
+        EXPECT_NEAR(frames, untagged, 1152) << t.name;
+    }
+}
+
+// A file of several audio streams side by side gives its first, as players do.
+TEST(Reader, AnOggOfTwoStreamsGivesTheFirst)
+{
+    TempConfig dir;
+    const QString ogg = dir.dir() + QStringLiteral("/two.ogg");
+    ASSERT_TRUE(runProcess(QStringLiteral("ffmpeg"),
+                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                            QStringLiteral("-i"), QStringLiteral("sine=f=300:d=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                            QStringLiteral("-i"), QStringLiteral("sine=f=3000:d=2"), QStringLiteral("-map"), QStringLiteral("0"),
+                            QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-ac:0"), QStringLiteral("1"),
+                            QStringLiteral("-ac:1"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"), ogg})
+                    .succeeded());
+    auto reader = components::createAudioFile();
+    reader->OpenFile(ogg, 0, 1);
+    ASSERT_EQ(reader->ErrorCode(), 0);
+    EXPECT_EQ(reader->Channels(), 1);
+}
