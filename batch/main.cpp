@@ -80,8 +80,12 @@ private:
     IJobHost &host_;
 };
 
+// Qt holds names as Unicode: bytes that are not UTF-8 arrive as U+FFFD and
+// no longer name the file.
 QString missingMessage(const QString &file)
 {
+    if (file.contains(QChar::ReplacementCharacter))
+        return file + QStringLiteral(" cannot be opened: its name is not valid UTF-8; rename the file");
     return file + QStringLiteral(" does not exist");
 }
 

@@ -292,7 +292,7 @@ TEST_F(Batch, InterruptAtAQuestionEndsTheWait)
     }
     ::close(terminal);
     ASSERT_TRUE(ended) << "still waiting for Enter after Ctrl-C";
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << "as a shell reports Ctrl-C";
     EXPECT_EQ(readFile(existing), "keep me");
 }
 
@@ -309,7 +309,7 @@ TEST_F(Batch, InterruptStopsWithAValidShorterFile)
     ASSERT_TRUE(process.waitForFinished(60000));
     seen += process.readAllStandardOutput();
 
-    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.exitCode(), 130);
     EXPECT_TRUE(seen.contains("long.wav: stopped"));
     const QString mp3 = output(QStringLiteral("long.mp3"));
     EXPECT_EQ(probe(mp3)[QStringLiteral("codec_name")], "mp3");

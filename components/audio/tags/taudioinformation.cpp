@@ -1,7 +1,9 @@
 #include "components/audio/tags/taudioinformation.h"
 
 #include "components/audio/factory.h"
+#include "components/audio/tags/id3guard.h"
 #include "components/audio/tags/openfilestream.h"
+#include "components/audio/tags/tailstream.h"
 #include "platform/files.h"
 
 #include <QFile>
@@ -27,6 +29,7 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -267,7 +270,15 @@ CarriedTags readTags(const QString &fileName)
 {
     CarriedTags tags;
     const std::filesystem::path path = nativePath(fileName);
-    TagLib::FileRef ref(path.c_str(), false);
+    std::unique_ptr<TailStream> tail;
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return tags;
+        if (const qint64 unsafe = unsafeLeadingId3v2Bytes(file))
+            tail = std::make_unique<TailStream>(fileName, unsafe);
+    }
+    TagLib::FileRef ref = tail ? TagLib::FileRef(tail.get(), false) : TagLib::FileRef(path.c_str(), false);
     if (ref.isNull() || !ref.file()->isValid() || !ref.tag())
         return tags;
     TagLib::Tag *tag = ref.tag();
