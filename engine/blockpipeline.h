@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // How one file's blocks ended.
 enum class PipelineEnd {
@@ -51,8 +52,39 @@ public:
                          const JobSettings &settings);
 
 private:
+    // What run() takes of the reader once.
+    struct Source {
+        std::int32_t length = 0;
+        std::int32_t channels = 1;
+        std::int32_t framesPerSecond = 0;
+        std::int32_t oneSecond = 0; // what a request for no frames gives
+    };
+    // A block read in pieces, and the peak of all of it.
+    struct LongBlock {
+        std::int32_t start;
+        std::int64_t size;
+        float peak;
+    };
+    // What is done to a block, whole or piece by piece.
+    struct Span {
+        bool fadeIn;
+        bool fadeOut;
+        bool normalized;
+        std::int64_t frames;       // of a pieced block the source holds; 0 for a whole one
+        std::optional<float> peak; // of a pieced block, when measured
+    };
+    enum class Moved { Block, SourceEnded, Declined, Stopped };
+
+    // The blocks past the piece size, as run() will meet them.
+    static std::vector<LongBlock> longBlocks(const Source &source, const JobSettings &settings);
+    // False when a stop came first.
+    bool measureLongBlocks(const Source &source);
+    std::optional<float> longBlockPeak(std::int32_t start) const;
+    Moved moveBlock(const Source &source, std::int64_t blockSize, std::int32_t &readPosition);
+    void normalize(components::SampleBlock &block, const Span &span, bool first);
+    void fade(components::SampleBlock &block, const Span &span, std::int64_t first, std::int64_t frames, float from,
+              float to);
     bool carryOn(bool failed, const char *question);
-    void normalize(components::SampleBlock &block);
     void progress(int percent);
 
     JobContext context_;
@@ -61,4 +93,5 @@ private:
     Hooks hooks_;
     QString declined_;
     std::optional<double> constantGain_;
+    std::vector<LongBlock> longBlocks_;
 };

@@ -79,6 +79,8 @@ public:
     void FadeBlock(components::SampleBlock &, float, float) override {}
     void NormalizeBlock(components::SampleBlock &, float, int) override {}
     void GainBlock(components::SampleBlock &, float) override {}
+    float BlockPeak(const components::SampleBlock &) override { return 0; }
+    void NormalizePiece(components::SampleBlock &, float, float, bool) override {}
 };
 
 class NoInformation : public components::IAudioInformation {

@@ -242,6 +242,22 @@ void RecordingTransform::NormalizeBlock(components::SampleBlock &block, float pe
     log_.add(QStringLiteral("normalize %1 %2 %3").arg(block.elementCount()).arg(double(percent)).arg(mode));
 }
 
+float RecordingTransform::BlockPeak(const components::SampleBlock &block)
+{
+    const float peak = float(block.elementCount()) / 1e6f;
+    log_.add(QStringLiteral("peak %1").arg(block.elementCount()));
+    return peak;
+}
+
+void RecordingTransform::NormalizePiece(components::SampleBlock &piece, float percent, float blockPeak, bool first)
+{
+    log_.add(QStringLiteral("normalizepiece %1 %2 %3 %4")
+                 .arg(piece.elementCount())
+                 .arg(double(percent))
+                 .arg(double(blockPeak))
+                 .arg(first ? 1 : 0));
+}
+
 void RecordingTransform::GainBlock(components::SampleBlock &block, float decibels)
 {
     log_.add(QStringLiteral("gain %1 %2").arg(block.elementCount()).arg(double(decibels), 0, 'f', 2));

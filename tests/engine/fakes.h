@@ -203,6 +203,9 @@ public:
     void FadeBlock(components::SampleBlock &block, float from, float to) override;
     void NormalizeBlock(components::SampleBlock &block, float percent, int mode) override;
     void GainBlock(components::SampleBlock &block, float decibels) override;
+    // The peak of a block: its element count over a million, so that pieces tell apart.
+    float BlockPeak(const components::SampleBlock &block) override;
+    void NormalizePiece(components::SampleBlock &piece, float percent, float blockPeak, bool first) override;
 
 private:
     CallLog &log_;

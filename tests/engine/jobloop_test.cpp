@@ -327,41 +327,49 @@ INSTANTIATE_TEST_SUITE_P(JobLoop, StopOverEarlier, ::testing::Bool());
 
 // A hand-edited file's normalize size and fades beyond what makes sense are
 // taken as the nearest allowed value: never silence, never a fade of a day.
-TEST_F(JobLoop, SettingsOutOfRangeAreClamped)
+struct ClampCase {
+    const char *name;
+    int normalizeSize, fadeIn, fadeOut;
+    int seconds;                          // of the source
+    std::vector<std::string> firstReads;  // frames asked
+    const char *normalized;               // percent, or null when not normalised
+};
+
+void PrintTo(const ClampCase &c, std::ostream *os) { *os << c.name; }
+
+class SettingsClamp : public JobLoop, public ::testing::WithParamInterface<ClampCase> {};
+
+TEST_P(SettingsClamp, TakesTheNearestAllowedValue)
 {
-    struct Case {
-        int normalizeSize, fadeIn;
-        const char *normalized;
-        int firstRead;
-    };
-    for (const Case c : {Case{0, 99999, "1", 3600 * 44100}, Case{-20, -5, "1", 0}, Case{500, 2, "100", 2 * 44100}}) {
-        FakeRig run1;
-        settings::TIniFile ini;
-        ini.WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Normalizesize"), c.normalizeSize);
-        ini.WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Fade In"), c.fadeIn);
-        ini.WriteBool(QStringLiteral("WavOption"), QStringLiteral("Fade"), true);
-        ini.WriteString(QStringLiteral("WavOption"), QStringLiteral("Normalize"), QStringLiteral("yes"));
-        const QString a = config.dir() + QStringLiteral("/a.mp3");
-        ASSERT_TRUE(writeFile(a, "source"));
-        SourceScript script;
-        script.length = 44100;
-        script.duration = 1000;
-        run1.reader.sources[a] = script;
-        run1.host.addRow(a);
-        run1.host.answers = {true};
-        worker = engine::createWorker(engine::JobKind::ToWav, run1.context);
-        engine::BatchRun batch;
-        batch.start(engine::JobKind::ToWav, {[this] { worker->requestStop(); }, [this] { return worker->currentRow(); }});
-        ASSERT_TRUE(stop.runWorker(*worker, batch, stopFront, 20000));
-        batch.end();
-        const Lines reads = run1.log.with("reader read ");
-        ASSERT_FALSE(reads.empty());
-        EXPECT_EQ(reads.front(), std::to_string(c.firstRead)) << c.normalizeSize;
-        const Lines normalized = run1.log.with("normalize ");
+    const ClampCase &c = GetParam();
+    settings::TIniFile ini;
+    ini.WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Normalizesize"), c.normalizeSize);
+    ini.WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Fade In"), c.fadeIn);
+    ini.WriteInteger(QStringLiteral("WavOption"), QStringLiteral("Fade Out"), c.fadeOut);
+    ini.WriteBool(QStringLiteral("WavOption"), QStringLiteral("Fade"), true);
+    ini.WriteString(QStringLiteral("WavOption"), QStringLiteral("Normalize"), c.normalized ? QStringLiteral("yes") : QStringLiteral("no"));
+    ini.WriteString(QStringLiteral("WavOption"), QStringLiteral("Format"), QStringLiteral("suited"));
+    addSource(QStringLiteral("a.mp3"), true, c.seconds);
+    run(engine::JobKind::ToWav);
+    const Lines reads = rig.log.with("reader read ");
+    ASSERT_GE(reads.size(), c.firstReads.size());
+    EXPECT_EQ(Lines(reads.begin(), reads.begin() + std::ptrdiff_t(c.firstReads.size())), c.firstReads);
+    const Lines normalized = rig.log.with("normalize ");
+    if (c.normalized) {
         ASSERT_FALSE(normalized.empty());
-        EXPECT_NE((normalized.front() + " ").find(std::string(" ") + c.normalized + " "), std::string::npos) << normalized.front();
+        EXPECT_NE((normalized.front() + " ").find(std::string(" ") + c.normalized + " "), std::string::npos)
+            << normalized.front();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    JobLoop, SettingsClamp,
+    ::testing::Values(ClampCase{"NormalizeZeroIsOne", 0, 2, 2, 1, {"88200"}, "1"},
+                      ClampCase{"NormalizeAboveIsAHundred", 500, 2, 2, 1, {"88200"}, "100"},
+                      ClampCase{"NegativeFadeIsNone", 98, -5, 2, 1, {"0"}, "98"},
+                      // Unclamped, a fade-out of 99,999 s would make all after the first second its tail.
+                      ClampCase{"FadeOutPastAnHourIsAnHour", 98, 1, 99999, 3700, {"44100", "88200", "88200"}, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JobLoop, DeclinedReadErrorFailsTheRowWithoutTags)
 {

@@ -218,4 +218,42 @@ TEST(Pipeline, NoQuestionOnceStopIsRequested)
     EXPECT_EQ(rig.log.with("progress "), (std::vector<std::string>{"0", "20"}));
 }
 
+// A block past the most frames read at once (a 100-s fade-in, 4,410,000
+// frames) is read in pieces: the fade's line runs on from piece to piece,
+// and where the block is normalised, its peak is found first over the same
+// frames (the source then opened again) and every piece gets that one gain.
+TEST(Pipeline, ALongBlockIsWorkedOnInPiecesAsOne)
+{
+    for (const bool normalizing : {false, true}) {
+        FakeRig rig;
+        rig.reader.sources[Source] = source(44100 * 120, 120000);
+        RowSession files(rig.reader, rig.writer, rig.information);
+        openRow(files);
+        BlockPipeline pipeline(rig.context, JobSettings{true, 100, 5, 98}, files,
+                               {[] { return false; }, [normalizing] { return normalizing; }});
+        EXPECT_EQ(pipeline.run(false), PipelineEnd::Done);
+
+        const std::vector<std::string> pieces{"2097152", "2097152", "215696"};
+        std::vector<std::string> reads = rig.log.with("reader read ");
+        if (normalizing) {
+            ASSERT_GE(reads.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + 3), pieces);
+            EXPECT_EQ(rig.log.with("peak ").size(), 3u);
+            EXPECT_EQ(rig.log.with("reader open ").size(), 2u) << "opened again after the peaks";
+            reads.erase(reads.begin(), reads.begin() + 3);
+            // The fake's peak of a block is its elements over a million: the largest piece's.
+            EXPECT_EQ(rig.log.with("normalizepiece "),
+                      (std::vector<std::string>{"4194304 98 4.1943 1", "4194304 98 4.1943 0", "431392 98 4.1943 0"}));
+        } else {
+            EXPECT_TRUE(rig.log.with("peak ").empty());
+        }
+        ASSERT_GE(reads.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + 3), pieces);
+        const std::vector<std::string> fades = rig.log.with("fade ");
+        ASSERT_GE(fades.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(fades.begin(), fades.begin() + 3),
+                  (std::vector<std::string>{"4194304 0 47.5545", "4194304 47.5545 95.1089", "431392 95.109 100"}));
+    }
+}
+
 } // namespace

@@ -36,6 +36,14 @@ float peakOf(const float *begin, const float *end)
     return peak;
 }
 
+// Of the whole frames, which are what a block's gain is applied to.
+float wholeFramesPeak(const SampleBlock &block)
+{
+    const size_t channels = channelsOf(block);
+    const float *samples = block.samples.data();
+    return peakOf(samples, samples + block.samples.size() / channels * channels);
+}
+
 } // namespace
 
 void TAudioTransform::FadeBlock(SampleBlock &block, float fromPercent, float toPercent)
@@ -48,17 +56,33 @@ void TAudioTransform::FadeBlock(SampleBlock &block, float fromPercent, float toP
 void TAudioTransform::NormalizeBlock(SampleBlock &block, float percent, int)
 {
     std::lock_guard<std::mutex> lock(lock_);
+    normalize(block, percent, wholeFramesPeak(block), true);
+}
+
+float TAudioTransform::BlockPeak(const SampleBlock &block)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return wholeFramesPeak(block);
+}
+
+void TAudioTransform::NormalizePiece(SampleBlock &piece, float percent, float blockPeak, bool first)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    normalize(piece, percent, blockPeak, first);
+}
+
+void TAudioTransform::normalize(SampleBlock &block, float percent, float peak, bool rampFromLast)
+{
     const size_t channels = channelsOf(block);
     const size_t frames = block.samples.size() / channels;
     const float *samples = block.samples.data();
-    const float peak = peakOf(samples, samples + frames * channels);
     if (peak == 0.0f)
         return;
     const float target = std::clamp(percent, 0.0f, 100.0f) / 100.0f;
     const float gain = std::min(target / peak, MaxGain);
     size_t ramp = 0;
     float start = gain;
-    if (lastGain_ > 0 && lastGain_ != gain) {
+    if (rampFromLast && lastGain_ > 0 && lastGain_ != gain) {
         // The ramp starts no higher than the ramp's own loudest sample allows.
         ramp = std::min(frames, size_t(RampFrames));
         const float rampPeak = peakOf(samples, samples + ramp * channels);

@@ -18,8 +18,13 @@ public:
     void FadeBlock(SampleBlock &block, float fromPercent, float toPercent) override;
     void NormalizeBlock(SampleBlock &block, float percent, int mode) override;
     void GainBlock(SampleBlock &block, float decibels) override;
+    float BlockPeak(const SampleBlock &block) override;
+    void NormalizePiece(SampleBlock &piece, float percent, float blockPeak, bool first) override;
 
 private:
+    // Caller holds lock_.
+    void normalize(SampleBlock &block, float percent, float peak, bool rampFromLast);
+
     std::mutex lock_;
     float lastGain_ = 0; // of the latest normalised block; 0 before the first
 };

@@ -115,4 +115,42 @@ INSTANTIATE_TEST_SUITE_P(RisingAndFalling, Joins,
                          testing::Values(Join{0.9f, 0.1f, 0.1f},    // gain rises at the join
                                          Join{0.1f, 0.05f, 0.5f})); // falls, quiet at first
 
+// A block normalised piece by piece, its peak found first from the pieces,
+// comes out as the whole block does, the ramp from the block before at its
+// start included.
+TEST(Normalize, PiecesOfABlockGetTheWholeBlocksGains)
+{
+    SampleBlock block = constantBlock(0, 10000);
+    for (size_t i = 0; i < block.samples.size(); ++i)
+        block.samples[i] = 0.4f * std::sin(float(i) * 0.01f) * (i > 15000 ? 1.5f : 1.0f);
+    SampleBlock before = constantBlock(0.9f, 1000);
+
+    auto whole = components::createAudioTransform();
+    SampleBlock wholeBefore = before;
+    whole->NormalizeBlock(wholeBefore, 98, -1);
+    SampleBlock wholeBlock = block;
+    whole->NormalizeBlock(wholeBlock, 98, -1);
+
+    auto pieced = components::createAudioTransform();
+    SampleBlock piecedBefore = before;
+    pieced->NormalizeBlock(piecedBefore, 98, -1);
+    const size_t cuts[] = {0, 3000, 7000, 10000};
+    std::vector<SampleBlock> pieces;
+    float blockPeak = 0;
+    for (size_t k = 0; k + 1 < std::size(cuts); ++k) {
+        SampleBlock piece;
+        piece.channels = 2;
+        piece.samples.assign(block.samples.begin() + std::ptrdiff_t(cuts[k] * 2),
+                             block.samples.begin() + std::ptrdiff_t(cuts[k + 1] * 2));
+        blockPeak = std::max(blockPeak, pieced->BlockPeak(piece));
+        pieces.push_back(piece);
+    }
+    std::vector<float> joined;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        pieced->NormalizePiece(pieces[k], 98, blockPeak, k == 0);
+        joined.insert(joined.end(), pieces[k].samples.begin(), pieces[k].samples.end());
+    }
+    EXPECT_EQ(joined, wholeBlock.samples);
+}
+
 } // namespace
