@@ -770,6 +770,21 @@ TEST_F(LoudnessJob, TheRunsChoiceOverridesTheSettingsFile)
     EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -30.0 LUFS, gain +1.0 dB (peak-limited to -2.0 dBTP)"});
 }
 
+// Chosen for the run, loudness mode normalises even where the settings
+// have normalizing off: asking for a loudness is asking to normalise.
+TEST_F(LoudnessJob, TheRunsChoiceSwitchesNormalizingOn)
+{
+    measured(-30, -3);
+    settings::TIniFile ini;
+    ini.WriteString(QStringLiteral("WavOption"), QStringLiteral("Normalize"), QStringLiteral("no"));
+    ini.WriteString(QStringLiteral("WavOption"), QStringLiteral("Format"), QStringLiteral("suited"));
+    rig.context.loudnessOverride = settings::LoudnessChoice{true, -14, -2};
+    addSource(QStringLiteral("a.mp3"));
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(rig.log.with("loudness "), Lines{"0 -30.0 LUFS, gain +1.0 dB (peak-limited to -2.0 dBTP)"});
+    EXPECT_FALSE(rig.log.with("gain ").empty());
+}
+
 TEST_F(LoudnessJob, StopWhileMeasuringConvertsNothing)
 {
     useLoudness("WavOption");
