@@ -365,9 +365,10 @@ QString JobWorker::reportCreateFailure(const QString &outputPath, const QString 
 
 JobWorker::OutputStep JobWorker::createOutput(RowSession &files, const QString &outputPath)
 {
-    if (files.createOutput(outputPath))
+    QString whyNot;
+    if (files.createOutput(outputPath, &whyNot))
         return {OutputStep::Created, {}};
-    return {OutputStep::Failed, reportCreateFailure(outputPath, context_.writer->ErrorText())};
+    return {OutputStep::Failed, reportCreateFailure(outputPath, whyNot)};
 }
 
 void JobWorker::run()

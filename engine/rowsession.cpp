@@ -40,15 +40,18 @@ void RowSession::openReader()
     reader_.ConfigureReader(0, 3);
 }
 
-bool RowSession::createOutput(const QString &outputPath)
+bool RowSession::createOutput(const QString &outputPath, QString *whyNot)
 {
     // The writer takes its input format from the open source.
     Q_ASSERT_X(sourceOpen_ && !outputOpen_, "RowSession::createOutput", "no open source, or an output already");
     outputPath_ = outputPath;
     writer_.CreateFile(outputPath, 0);
     outputOpen_ = writer_.ErrorCode() == 0;
-    if (!outputOpen_)
+    if (!outputOpen_) {
+        // Taken before the close, which succeeds and clears it.
+        *whyNot = writer_.ErrorText();
         writer_.CloseFile();
+    }
     return outputOpen_;
 }
 

@@ -22,8 +22,9 @@ public:
     // The measuring pass read the source to its end: from its start again. A
     // source that fails now shows it at its first block, like any read error.
     void reopenSource();
-    // CreateFile on the writer; false, and no output, when it failed.
-    bool createOutput(const QString &outputPath);
+    // CreateFile on the writer; false, and no output, when it failed, with
+    // the writer's reason in *whyNot.
+    bool createOutput(const QString &outputPath, QString *whyNot);
     // The output's name holds an earlier file.
     void replacesFile() { replacesFile_ = true; }
 

@@ -159,8 +159,9 @@ fi
 wait "$batch"
 rc=$?
 set -e
-[ "$rc" = 1 ] && grep -q stopped "$work/ctrlc.log" \
-  || fail "Ctrl-C: exit status $rc, expected 1 and a stopped row: $(tr '\r' '\n' <"$work/ctrlc.log" | tail -3)"
+# 130 as on Linux, where a shell reports Ctrl-C so.
+[ "$rc" = 130 ] && grep -q stopped "$work/ctrlc.log" \
+  || fail "Ctrl-C: exit status $rc, expected 130 and a stopped row: $(tr '\r' '\n' <"$work/ctrlc.log" | tail -3)"
 
 # --- the installer and its uninstaller ---------------------------------------
 echo "== installer"

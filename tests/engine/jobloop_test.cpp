@@ -382,6 +382,19 @@ TEST_F(JobLoop, DeclinedReadErrorFailsTheRowWithoutTags)
     EXPECT_TRUE(rig.log.with("writetags ").empty());
 }
 
+// The writer's reason reaches the message, though the failed output is
+// closed after it.
+TEST_F(JobLoop, AnOutputThatCannotBeCreatedSaysWhy)
+{
+    addSource(QStringLiteral("a.mp3"));
+    rig.writer.createFails = true;
+    rig.writer.errorText = QStringLiteral("File name too long");
+    run(engine::JobKind::ToWav);
+    EXPECT_EQ(rig.log.with("message "),
+              Lines{"ERROR!|Failed to create Wavfile " + out.toStdString() + "/a.wav: File name too long"});
+    EXPECT_EQ(state(0), "failed");
+}
+
 // The writer cannot finish the file: no output, so no "finish" and no tags.
 TEST_F(JobLoop, OutputThatCannotBeFinishedFails)
 {

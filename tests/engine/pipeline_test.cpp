@@ -55,7 +55,8 @@ SourceScript wmaSource(int outFrequency)
 void openRow(RowSession &files)
 {
     ASSERT_TRUE(files.openSource(Source));
-    ASSERT_TRUE(files.createOutput(QStringLiteral("/dev/null")));
+    QString whyNot;
+    ASSERT_TRUE(files.createOutput(QStringLiteral("/dev/null"), &whyNot));
 }
 
 class PipelineTable : public ::testing::TestWithParam<PipelineCase> {};

@@ -225,6 +225,16 @@ TEST_F(BatchBoundaries, SignalsStopCleanlyAndABrokenPipeIsHarmless)
     EXPECT_GT(decodedSeconds(out + QStringLiteral("/long.mp3")), 299.0);
 }
 
+// An output name past what the file system takes (a 250-byte name and
+// "_NOM.mp3") fails its row with the system's reason.
+TEST_F(BatchBoundaries, ATooLongOutputNameSaysWhy)
+{
+    const QString source = mp3Of(QString(250, QLatin1Char('y')) + QStringLiteral(".mp3"));
+    const BatchResult r = batch.run(QStringLiteral("normalize"), {source}, {QStringLiteral("--yes")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("_NOM.mp3: File name too long"))) << r.err.toStdString();
+}
+
 // A control character in a name is written out, so each line stays one row's.
 TEST_F(BatchBoundaries, ControlCharactersInNamesAreEscaped)
 {
