@@ -383,14 +383,14 @@ TEST(Reader, TagsClosingAnMp3AreNoDamage)
         const char *name;
         QByteArray tail;
     } tails[] = {
+        {"none", QByteArray()},
         {"id3v1", id3v1()},
         {"lyrics3v2_id3v1", lyrics3v2() + id3v1()},
         {"lyrics3v1_id3v1", "LYRICSBEGINhello worldLYRICSEND" + id3v1()},
         {"ape", apeTag()},
         {"ape_id3v1", apeTag() + id3v1()},
-        {"none", QByteArray()},
     };
-    int untagged = -1;
+    int untagged = -1; // the frames of the first, the file without a tail
     for (const auto &t : tails) {
         const QString path = dir.dir() + QLatin1Char('/') + QLatin1String(t.name) + QStringLiteral(".mp3");
         QFile f(path);
@@ -402,10 +402,10 @@ TEST(Reader, TagsClosingAnMp3AreNoDamage)
         ASSERT_EQ(reader->ErrorCode(), 0) << t.name;
         int frames = 0;
         EXPECT_TRUE(damagedBlocks(*reader, 22050, &frames).empty()) << t.name;
-        if (untagged < 0)
-            untagged = int(decode(testMedia("cbr_tagless.mp3")).frames());
         EXPECT_EQ(frames, reader->Length()) << t.name;
-        EXPECT_NEAR(frames, untagged, 1152) << t.name;
+        if (untagged < 0)
+            untagged = frames;
+        EXPECT_EQ(frames, untagged) << t.name;
     }
 }
 
