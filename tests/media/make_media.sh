@@ -65,6 +65,8 @@ ff -i stereo44.wav -c:a libvorbis -q:a 4 "${meta[@]}" sine.ogg
 # Two Ogg files joined end to end: a chain, whose header knows only the last.
 ff -i noise44.wav -c:a libvorbis -q:a 4 noise44.ogg
 cat sine.ogg noise44.ogg > chained.ogg
+# Two audio streams side by side: mono chirp first, stereo tones second.
+ff -i mono22.wav -i stereo44.wav -map 0:a -map 1:a -c:a libvorbis two_streams.ogg
 ff -i stereo44.wav -c:a wmav2 -b:a 128k "${meta[@]}" sine.wma
 # WMA whose header states more than the decoder delivers: long enough for the
 # reader to find the end by decoding only the last seconds, in two frame sizes.

@@ -1,6 +1,5 @@
 #include "components/audio/factory.h"
 #include "support/media.h"
-#include "support/process.h"
 #include "support/temp_config.h"
 
 #include <QFile>
@@ -412,17 +411,8 @@ TEST(Reader, TagsClosingAnMp3AreNoDamage)
 // A file of several audio streams side by side gives its first, as players do.
 TEST(Reader, AnOggOfTwoStreamsGivesTheFirst)
 {
-    TempConfig dir;
-    const QString ogg = dir.dir() + QStringLiteral("/two.ogg");
-    ASSERT_TRUE(runProcess(QStringLiteral("ffmpeg"),
-                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                            QStringLiteral("-i"), QStringLiteral("sine=f=300:d=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                            QStringLiteral("-i"), QStringLiteral("sine=f=3000:d=2"), QStringLiteral("-map"), QStringLiteral("0"),
-                            QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-ac:0"), QStringLiteral("1"),
-                            QStringLiteral("-ac:1"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"), ogg})
-                    .succeeded());
-    auto reader = components::createAudioFile();
-    reader->OpenFile(ogg, 0, 1);
+    auto reader = openReader("two_streams.ogg");
     ASSERT_EQ(reader->ErrorCode(), 0);
     EXPECT_EQ(reader->Channels(), 1);
+    EXPECT_EQ(reader->Frequency(), 22050);
 }
