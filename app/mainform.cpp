@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 #include <QTreeWidget>
 
@@ -499,6 +500,8 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
     }
     const engine::JobKindInfo &info = engine::jobKindInfo(kind);
     suilv_main->clear();
+    // The last batch's summary goes with its list.
+    clearSummary();
     const QStringList files = choose();
     if (files.isEmpty())
         return;
@@ -509,6 +512,7 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
         *AudioFileRead, files, kind,
         {[this](const engine::ListRow &row) { addRow(row); },
          [this](const QString &message) { showInformation(*messages_, message); }});
+    leftOut_ = int(files.size() - qsizetype(rows.size()));
     if (rows.empty())
         return;
     suilv_main->clear();
@@ -529,8 +533,6 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
 void Tfm_main::launchWorker(engine::JobKind kind, const QStringList &paths)
 {
     host_ = std::make_unique<WindowJobHost>(*this, paths);
-    // The last batch's summary stays until this one starts.
-    suiprb_main->resetFormat();
     QThread *worker = workers_->create(kind, jobContext());
     activeWorker_ = worker;
     run_.start(kind, {[this, worker] { workers_->requestStop(worker); },
@@ -562,7 +564,20 @@ void Tfm_main::showSummary()
     QStringList states;
     for (int row = 0; row < suilv_main->topLevelItemCount(); ++row)
         states << suilv_main->topLevelItem(row)->text(StateColumn);
-    suiprb_main->setFormat(engine::summaryText(engine::summarize(states)));
+    suiprb_main->setFormat(engine::summaryText(engine::summarize(states, rowsReached_, leftOut_)));
+}
+
+void Tfm_main::clearSummary()
+{
+    suiprb_main->resetFormat();
+    suiprb_main->setValue(0);
+    rowsReached_ = 0;
+    leftOut_ = 0;
+}
+
+void Tfm_main::rowBegun(int row)
+{
+    rowsReached_ = std::max(rowsReached_, row + 1);
 }
 
 void Tfm_main::Stop()

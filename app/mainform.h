@@ -77,6 +77,8 @@ public:
     void setProgress(int percent);
     void setAnalysisProgress(int percent);
     void setRowLoudness(int row, const QString &summary);
+    // The worker has reached this row.
+    void rowBegun(int row);
     void showOverlays(const OverlayState &state);
     IMessageBoxes &messageBoxes() { return *messages_; }
 
@@ -118,6 +120,7 @@ private:
     bool batchRunning() const;
     engine::JobKind jobButtonAt(const QPoint &point);
     void showSummary();
+    void clearSummary();
     void launchWorker(engine::JobKind kind, const QStringList &paths);
     void addRow(const engine::ListRow &row);
     void assertWindowThread() const;
@@ -148,6 +151,9 @@ private:
     std::function<void()> pendingJob_;
 
     QStringList dropped_; // the files the drop menu is open for
+    // For the summary: rows the worker reached, and chosen files left out of the list.
+    int rowsReached_ = 0;
+    int leftOut_ = 0;
 
     QPointer<QDialog> fm_mp3settings, fm_wavsettings;
     QPointer<Tfm_about> fm_about;

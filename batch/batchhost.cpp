@@ -4,6 +4,7 @@
 #include "platform/launch.h"
 
 #include <QTextStream>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -38,6 +39,7 @@ void BatchHost::beginRow(int row)
 {
     QMutexLocker guard(&lock_);
     row_ = row;
+    rowsReached_ = std::max(rowsReached_, row + 1);
 }
 
 void BatchHost::setRowState(int row, const QString &state)
@@ -190,7 +192,7 @@ std::vector<BatchHost::Outcome> BatchHost::outcomes() const
             reason.clear();
         else if (state != engine::StateFailed && reason.isEmpty())
             reason = QStringLiteral("the batch ended before this file");
-        out.push_back({rows_[i].fullPath, state, reason, record.seconds, record.loudness});
+        out.push_back({rows_[i].fullPath, state, reason, record.seconds, record.loudness, int(i) < rowsReached_});
     }
     return out;
 }

@@ -42,6 +42,7 @@ public:
         QString reason;
         double seconds;
         std::optional<LoudnessReport> loudness; // in loudness mode, once measured
+        bool reached;                           // the worker began it; else the batch ended first
     };
     std::vector<Outcome> outcomes() const;
 
@@ -69,6 +70,7 @@ private:
     int lastTenth_ = -1;
     bool analysing_ = false;
     int row_ = 0; // the worker's, from beginRow
+    int rowsReached_ = 0;
     QElapsedTimer fileTimer_;
     std::atomic<bool> questionsEnded_{false};
 };

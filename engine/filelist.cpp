@@ -84,14 +84,34 @@ QString outputPath(JobKind kind, const QString &directory, const QString &source
     return directory + platform::separator() + name + QLatin1String(jobKindInfo(kind).outputEnding);
 }
 
-BatchSummary summarize(const QStringList &states)
+BatchSummary summarize(const QStringList &states, int rowsReached, int leftOut)
 {
-    return {int(states.count(StateFinish)), int(states.count(StateFailed)), int(states.count(StateStopped))};
+    BatchSummary summary;
+    summary.skipped = leftOut;
+    for (int row = 0; row < states.size(); ++row) {
+        const QString &state = states[row];
+        if (state == StateFinish)
+            ++summary.finished;
+        else if (state == StateFailed)
+            ++summary.failed;
+        else if (state == StateStopped)
+            ++summary.stopped;
+        else if (row < rowsReached)
+            ++summary.skipped;
+        else
+            ++summary.notConverted;
+    }
+    return summary;
 }
 
 QString summaryText(const BatchSummary &summary)
 {
-    return QStringLiteral("%1 finished, %2 failed, %3 stopped").arg(summary.finished).arg(summary.failed).arg(summary.stopped);
+    QString text = QStringLiteral("%1 finished, %2 failed, %3 stopped").arg(summary.finished).arg(summary.failed).arg(summary.stopped);
+    if (summary.skipped > 0)
+        text += QStringLiteral(", %1 skipped").arg(summary.skipped);
+    if (summary.notConverted > 0)
+        text += QStringLiteral(", %1 not converted").arg(summary.notConverted);
+    return text;
 }
 
 } // namespace engine

@@ -48,14 +48,19 @@ void sortRows(std::vector<ListRow> &rows);
 // extension, then the job's ending.
 QString outputPath(JobKind kind, const QString &directory, const QString &sourcePath);
 
-// What a batch came to, counted from its rows' state words.
+// What a batch came to. Every file chosen counts once: a row by its state
+// word, a file left out of the list as skipped.
 struct BatchSummary {
     int finished = 0;
     int failed = 0;
     int stopped = 0;
+    int skipped = 0;      // left out of the list, or reached and left as it was (output kept, source moved)
+    int notConverted = 0; // never reached: the batch ended before it
 };
-BatchSummary summarize(const QStringList &states);
-// "2 finished, 1 failed, 0 stopped"
+// states: the rows' words in order; the worker reached the first rowsReached
+// of them; leftOut files never became rows.
+BatchSummary summarize(const QStringList &states, int rowsReached, int leftOut);
+// "2 finished, 1 failed, 0 stopped", then ", 3 skipped" and ", 1 not converted" when not 0
 QString summaryText(const BatchSummary &summary);
 
 } // namespace engine

@@ -172,14 +172,14 @@ TEST_F(Batch, MissingSettingsFileExitsTwoAndMissingInputsAreNamed)
 // that agree with the files' states.
 void expectReportShape(const QJsonObject &report)
 {
-    const QStringList top{"failed", "files", "finished", "job", "skipped", "stopped"};
+    const QStringList top{"failed", "files", "finished", "job", "not converted", "skipped", "stopped"};
     EXPECT_EQ(report.keys(), top);
     QMap<QString, int> counted;
     for (const QJsonValue &file : report[QStringLiteral("files")].toArray()) {
         EXPECT_EQ(file.toObject().keys(), (QStringList{"loudness", "output", "reason", "seconds", "source", "state"}));
         ++counted[file[QStringLiteral("state")].toString()];
     }
-    for (const char *state : {"finished", "failed", "stopped", "skipped"})
+    for (const char *state : {"finished", "failed", "stopped", "skipped", "not converted"})
         EXPECT_EQ(report[QLatin1String(state)].toInt(), counted.value(QLatin1String(state))) << state;
 }
 
@@ -194,7 +194,7 @@ TEST_F(Batch, ReportNamesEveryFileWithHowItEnded)
     const BatchResult r = batch.run(QStringLiteral("towav"), {ogg, random, cbr, gone},
                                     {QStringLiteral("--no"), QStringLiteral("--report"), report});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("1 finished, 0 failed, 0 stopped\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("1 finished, 0 failed, 0 stopped, 3 skipped\n"))) << r.out.toStdString();
 
     const QJsonObject doc = readReport(report);
     expectReportShape(doc);

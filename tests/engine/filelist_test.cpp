@@ -84,4 +84,24 @@ TEST(FileList, RowsSortedByName)
     EXPECT_EQ(rows[2].fullPath, "/1/b.mp3");
 }
 
+// Every file chosen is counted once, and the extra counts show only when not 0.
+TEST(FileList, SummaryCountsEveryFile)
+{
+    struct Case {
+        QStringList states;
+        int reached, leftOut;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{"finish", "failed", "stopped"}, 3, 0, "1 finished, 1 failed, 1 stopped"},
+        {{"finish"}, 1, 3, "1 finished, 0 failed, 0 stopped, 3 skipped"},
+        // A moved source ends the batch on its own row; the rows after it were never reached.
+        {{"finish", "unconvert", "unconvert", "unconvert"}, 2, 0, "1 finished, 0 failed, 0 stopped, 1 skipped, 2 not converted"},
+        {{"stopped", "unconvert"}, 1, 1, "0 finished, 0 failed, 1 stopped, 1 skipped, 1 not converted"},
+        {{}, 0, 2, "0 finished, 0 failed, 0 stopped, 2 skipped"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(engine::summaryText(engine::summarize(c.states, c.reached, c.leftOut)), c.text) << c.text;
+}
+
 } // namespace
