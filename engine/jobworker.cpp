@@ -332,9 +332,14 @@ QString JobWorker::showFailure(const QString &text, const QString &title)
     return text;
 }
 
+// The system's reason follows the job's own words, when it has one.
 QString JobWorker::reportCreateFailure(const QString &outputPath)
 {
-    return showFailure(QString::fromUtf8(info_.createFailure) + outputPath, QStringLiteral("ERROR!"));
+    QString text = QString::fromUtf8(info_.createFailure) + outputPath;
+    const QString why = platform::whyCannotCreate(outputPath);
+    if (!why.isEmpty())
+        text += QStringLiteral(" (") + why + QLatin1Char(')');
+    return showFailure(text, QStringLiteral("ERROR!"));
 }
 
 JobWorker::OutputStep JobWorker::createOutput(RowSession &files, const QString &outputPath)

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -10,6 +12,7 @@
 #else
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -91,6 +94,68 @@ bool syncOpenFile(QFile &file)
 #else
     return ::fsync(file.handle()) == 0;
 #endif
+}
+
+namespace {
+
+QString errorReason(int error, const QString &folder)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder));
+    case ENOTDIR: return QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder));
+    case ENAMETOOLONG: return QStringLiteral("the name is too long");
+    case EACCES:
+    case EPERM: return QStringLiteral("permission denied in %1").arg(QDir::toNativeSeparators(folder));
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return QStringLiteral("no space is left on the disk");
+    case EROFS: return QStringLiteral("the disk is read-only");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// What the writer needs before its first write to the disk.
+constexpr qint64 LeastFreeBytes = 1 << 20;
+
+#ifndef Q_OS_WIN
+// Makes and removes a file at path (or beside it, when something is there);
+// the error number when that fails, else 0.
+int probeCreate(const QString &path, const QString &folder)
+{
+    QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        name = QFile::encodeName(folder + QStringLiteral("/.sonvera-probe-XXXXXX"));
+        fd = ::mkstemp(name.data());
+    }
+    if (fd < 0)
+        return errno;
+    const bool removed = ::close(fd) == 0 && ::unlink(name.constData()) == 0;
+    return removed ? 0 : errno;
+}
+#endif
+
+} // namespace
+
+QString whyCannotCreate(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists())
+        return errorReason(ENOENT, folder);
+    if (!folderInfo.isDir())
+        return errorReason(ENOTDIR, folder);
+#ifndef Q_OS_WIN
+    if (const int error = probeCreate(path, folder))
+        return errorReason(error, folder);
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 &&
+        qint64(disk.f_bavail) * qint64(disk.f_frsize) < LeastFreeBytes)
+        return errorReason(ENOSPC, folder);
+#endif
+    return QString();
 }
 
 bool replaceFile(const QString &from, const QString &to)

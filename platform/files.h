@@ -23,6 +23,12 @@ bool startWriteback(int fd, qint64 offset, qint64 bytes);
 bool syncFile(const QString &path);
 // The same for a file still open.
 bool syncOpenFile(QFile &file);
+// Why no file can be made at path, in the system's terms ("the folder X
+// does not exist", "the name is too long", "permission denied", "no space is
+// left on the disk"); empty when nothing stands in the way. Probes by making
+// and removing a file there, so call it only after a create has failed.
+QString whyCannotCreate(const QString &path);
+
 // Moves a closed file over another in one step: whatever stood at `to` (a
 // file, or a link, which is replaced itself) is gone only once `from` is there.
 bool replaceFile(const QString &from, const QString &to);

@@ -355,6 +355,8 @@ QString launchFailureMessage(const QString &commandLine)
         return QStringLiteral("Sonvera could not start ") + commandLine + QLatin1Char('.');
     else if (isAddress(target))
         what = QStringLiteral("the page ") + target;
+    else if (!QFileInfo::exists(target))
+        return QStringLiteral("The folder ") + target + QStringLiteral(" does not exist.");
     else
         what = QStringLiteral("the folder ") + target;
     return QStringLiteral("This desktop has no program to open ") + what +

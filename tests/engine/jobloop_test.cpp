@@ -475,8 +475,10 @@ TEST_F(JobLoop, MissingOutputParentFailsEachRow)
     addSource(QStringLiteral("song.wav"));
     addSource(QStringLiteral("tune.wav"));
     run(engine::JobKind::ToMp3);
-    EXPECT_EQ(rig.log.with("message "), (Lines{"ERROR!|Failed to open file" + dir.toStdString() + "/song.mp3",
-                                               "ERROR!|Failed to open file" + dir.toStdString() + "/tune.mp3"}));
+    // The job's words, then the system's reason.
+    const std::string why = " (the folder " + dir.toStdString() + " does not exist)";
+    EXPECT_EQ(rig.log.with("message "), (Lines{"ERROR!|Failed to open file" + dir.toStdString() + "/song.mp3" + why,
+                                               "ERROR!|Failed to open file" + dir.toStdString() + "/tune.mp3" + why}));
     EXPECT_EQ(state(0), "failed");
     EXPECT_EQ(state(1), "failed");
 }

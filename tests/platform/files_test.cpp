@@ -43,4 +43,27 @@ TEST(Files, ExistsMeansAFileNotAFolder)
     EXPECT_EQ(platform::fileNameOf(QStringLiteral("/a/b/take.1.mp3")), QStringLiteral("take.1.mp3"));
 }
 
+// The reason names what the system refused; a place where a file can be
+// made gives none and is left as it was.
+TEST(Files, WhyCannotCreateNamesTheSystemsReason)
+{
+    QTemporaryDir tmp;
+    const QString blocker = tmp.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QString path, reason;
+    } cases[] = {
+        {tmp.filePath(QStringLiteral("no/such/a.wav")), "the folder " + tmp.filePath(QStringLiteral("no/such")) + " does not exist"},
+        {blocker + QStringLiteral("/a.wav"), blocker + " is not a folder"},
+        {tmp.filePath(QString(256, QLatin1Char('n')) + QStringLiteral(".wav")), QStringLiteral("the name is too long")},
+        {tmp.filePath(QStringLiteral("a.wav")), QString()},
+        {blocker, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::whyCannotCreate(c.path), c.reason) << c.path.toStdString();
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("blocker")});
+}
+
 } // namespace

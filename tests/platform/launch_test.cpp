@@ -153,7 +153,8 @@ TEST(LaunchFailureMessage, NamesWhatCouldNotBeOpened)
         QString commandLine;
         QString named;
     } cases[] = {
-        {QStringLiteral("explorer /out/wav"), QStringLiteral("no program to open the folder /out/wav.")},
+        {QStringLiteral("explorer ") + QDir::tempPath(), QStringLiteral("no program to open the folder ") + QDir::tempPath() + "."},
+        {QStringLiteral("explorer /no/such/folder"), QStringLiteral("The folder /no/such/folder does not exist.")},
         {QStringLiteral("explorer https://sonvera.example/"), QStringLiteral("no program to open the page https://sonvera.example/.")},
         {QStringLiteral("hh /x/help/zo3&rev.chm"), QStringLiteral("no program to open the manual /x/help/zo3&rev.chm.")},
     };
