@@ -21,6 +21,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/skins/ DESTINATION ${SONVERA_PROGRAM_DIR
 install(DIRECTORY ${CMAKE_BINARY_DIR}/help/ DESTINATION ${SONVERA_PROGRAM_DIR}/help
   FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.svg" PATTERN "*.png" PATTERN "*.chm" PATTERN CMakeFiles EXCLUDE)
 
+# The libraries' licences (cmake/licences.cmake): where Debian keeps a
+# package's documents, or licences\ of the Windows program folder.
+if(WIN32)
+  set(licence_destination licences)
+else()
+  set(licence_destination share/doc/sonvera)
+endif()
+install(DIRECTORY ${SONVERA_LICENCE_DIR}/ DESTINATION ${licence_destination} FILES_MATCHING PATTERN "*.txt")
+
 # The home page and support address have one home, app/appglobals.h.
 function(sonvera_app_global name out)
   file(STRINGS ${PROJECT_SOURCE_DIR}/app/appglobals.h line REGEX "${name} = ")
