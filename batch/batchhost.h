@@ -2,6 +2,7 @@
 #include "batch/batchoptions.h"
 #include "engine/filelist.h"
 #include "engine/ijobhost.h"
+#include "batch/timeleft.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -71,6 +72,7 @@ private:
     bool analysing_ = false;
     int row_ = 0; // the worker's, from beginRow
     int rowsReached_ = 0;
-    QElapsedTimer fileTimer_;
+    QElapsedTimer fileTimer_; // from the file's first progress, through both passes
+    TimeLeft timeLeft_;
     std::atomic<bool> questionsEnded_{false};
 };

@@ -215,10 +215,14 @@ int main(int argc, char **argv)
         std::fputs(batchUsage().toLocal8Bit().constData(), stdout);
         return ExitFinished;
     }
+    if (arguments.size() == 1 && arguments.first() == QLatin1String("--version")) {
+        std::fputs("sonvera-batch " SONVERA_VERSION "\n", stdout);
+        return ExitFinished;
+    }
     const std::optional<BatchOptions> options = parseBatchArguments(arguments, &error);
     if (!options) {
-        printError(QStringLiteral("sonvera-batch: ") + error);
-        std::fputs(batchUsage().toLocal8Bit().constData(), stderr);
+        // One line that says what is wrong; the whole usage is a --help away.
+        printError(QStringLiteral("sonvera-batch: ") + error + QStringLiteral(" (try sonvera-batch --help)"));
         return ExitUsage;
     }
     // A settings file the user named must be the one used, never the defaults.

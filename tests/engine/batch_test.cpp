@@ -84,8 +84,17 @@ TEST_F(Batch, UsageErrorsExitTwo)
         const BatchResult r = batch.run(args);
         EXPECT_TRUE(r.exitedNormally);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("usage: sonvera-batch")));
+        // One line: what is wrong, and where the usage is.
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("sonvera-batch: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith(QStringLiteral(" (try sonvera-batch --help)\n"))) << r.err.toStdString();
     }
+    const BatchResult help = batch.run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: sonvera-batch")));
+    const BatchResult version = batch.run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("sonvera-batch " SONVERA_VERSION "\n"));
 }
 
 // --loudness and --true-peak choose loudness mode for the run only: the
