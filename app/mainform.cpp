@@ -23,9 +23,12 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <QTreeWidget>
 
@@ -41,7 +44,13 @@ constexpr Column Columns[] = {
     {"File name", 90, 90, 200}, {"Full path", 80, 50, 300},   {"Size", 50, 50, 50},
     {"Sample rate", 70, 50, 100}, {"Channel", 60, 50, 100}, {"State", 70, 50, 100},
 };
+constexpr int FullPathColumn = 1;
+constexpr int SizeColumn = 2;
 constexpr int StateColumn = 5;
+// The widest size text, which the Size column shows whole.
+const char *const WidestSize = "999.9 MB";
+// A user who scrolled the list this recently keeps his view: the list does not follow the batch.
+constexpr qint64 UserScrollHoldMs = 5000;
 
 // What the skin buttons are called where their skin file gives no title:
 // for screen readers, the keyboard's focus ring and tooltips.
@@ -187,6 +196,7 @@ void Tfm_main::FormCreate()
     AudioFileRead->SetWmaFormatEnabled(true);
     AudioFileWrite->SetWmaFormatEnabled(true);
     suilv_main->setGeometry(15, 65, 427, 209);
+    fitColumns();
     suiprb_main->setGeometry(16, 274, 426, 12);
     settings::TIniFile().removeStaleWrites();
     skins_->loadAtStartup();
@@ -211,14 +221,49 @@ void Tfm_main::createList()
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);
-    for (int i = 0; i < int(std::size(Columns)); ++i)
-        header->resizeSection(i, Columns[i].width);
     // Each column keeps within its own minimum and maximum width.
-    connect(header, &QHeaderView::sectionResized, this, [header](int index, int, int size) {
-        const Column &c = Columns[index];
-        if (size < c.minimum || size > c.maximum)
-            header->resizeSection(index, std::clamp(size, c.minimum, c.maximum));
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int index, int, int size) {
+        const auto [minimum, maximum] = columnLimits_[std::size_t(index)];
+        if (size < minimum || size > maximum)
+            header->resizeSection(index, std::clamp(size, minimum, maximum));
     });
+    // Scrolling the list by hand holds its view for a while.
+    connect(suilv_main->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { userScrolled_.start(); });
+    connect(suilv_main->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { userScrolled_.start(); });
+}
+
+// Every caption shows whole, and the Size column its widest text, in the
+// font of the day (a desktop at 150 % or 200 % may give a larger one); the
+// columns keep their widths and limits where those are wide enough.
+void Tfm_main::fitColumns()
+{
+    QHeaderView *header = suilv_main->header();
+    const int sizeText = suilv_main->fontMetrics().horizontalAdvance(QString::fromLatin1(WidestSize)) +
+                         2 * suilv_main->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, suilv_main) + 8;
+    columnLimits_.assign(std::size(Columns), {});
+    std::vector<int> widths;
+    for (int i = 0; i < int(std::size(Columns)); ++i) {
+        const Column &c = Columns[i];
+        const int needed = std::max(header->sectionSizeHint(i), i == SizeColumn ? sizeText : 0);
+        const int minimum = std::max(c.minimum, needed);
+        columnLimits_[std::size_t(i)] = {minimum, std::max(c.maximum, minimum)};
+        widths.push_back(std::max(c.width, minimum));
+    }
+    // What the wider columns took comes out of Full path, as far as it
+    // gives: its tooltip shows the whole path.
+    const int total = std::accumulate(widths.begin(), widths.end(), 0);
+    const int room = suilv_main->width() - 2 * suilv_main->frameWidth() - suilv_main->verticalScrollBar()->sizeHint().width();
+    int &fullPath = widths[FullPathColumn];
+    fullPath = std::max(columnLimits_[FullPathColumn].first, fullPath - std::max(0, total - room));
+    for (int i = 0; i < int(widths.size()); ++i)
+        header->resizeSection(i, widths[std::size_t(i)]);
+}
+
+void Tfm_main::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && suilv_main)
+        fitColumns();
 }
 
 void Tfm_main::createProgressBar()
@@ -578,6 +623,9 @@ void Tfm_main::clearSummary()
 void Tfm_main::rowBegun(int row)
 {
     rowsReached_ = std::max(rowsReached_, row + 1);
+    QTreeWidgetItem *item = suilv_main->topLevelItem(row);
+    if (item && (!userScrolled_.isValid() || userScrolled_.hasExpired(UserScrollHoldMs)))
+        suilv_main->scrollToItem(item);
 }
 
 void Tfm_main::Stop()
@@ -640,8 +688,10 @@ void Tfm_main::assertWindowThread() const
 
 void Tfm_main::addRow(const engine::ListRow &row)
 {
-    new QTreeWidgetItem(suilv_main,
-                        {row.fileName, row.fullPath, row.sizeText, row.sampleRateText, row.channelText, row.state});
+    auto *item = new QTreeWidgetItem(
+        suilv_main, {row.fileName, row.fullPath, row.sizeText, row.sampleRateText, row.channelText, row.state});
+    // The column is narrower than most paths.
+    item->setToolTip(FullPathColumn, row.fullPath);
 }
 
 void Tfm_main::setRowState(int row, const QString &state)

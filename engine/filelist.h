@@ -15,7 +15,7 @@ namespace engine {
 struct ListRow {
     QString fileName;       // caption: the name without directory
     QString fullPath;       // as chosen
-    QString sizeText;       // "3.34MB"
+    QString sizeText;       // "3.5 MB"
     QString sampleRateText; // "44100Hz"
     QString channelText;    // "mono", "stereo"
     QString state;          // "unconvert" when listed
@@ -28,7 +28,7 @@ inline const QString StateFinish = QStringLiteral("finish");
 inline const QString StateFailed = QStringLiteral("failed");
 inline const QString StateStopped = QStringLiteral("stopped");
 
-// Size in MB with two decimals and at most five significant digits, then "MB".
+// The size as a file manager writes it: "13.7 MB", "999 bytes".
 QString sizeText(qint64 bytes);
 QString sampleRateText(int frequency);
 QString channelText(int channels);

@@ -14,6 +14,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -217,6 +219,42 @@ TEST_F(Summary, TheBarCountsTheBatchAndFailedRowsTellWhy)
     files->choices.push_back({});
     skin->click(QStringLiteral("tomp3"));
     EXPECT_EQ(window->suiprb_main->text(), QStringLiteral("0%"));
+}
+
+// The list shows the row the batch works on, unless the user has just
+// scrolled it himself.
+TEST_F(Summary, TheListFollowsTheBatchUnlessTheUserScrolled)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    workers->script = [](FakeWorker &w) {
+        w.context.host->beginRow(50);
+        w.released = true;
+    };
+    QStringList chosen;
+    for (int i = 0; i < 60; ++i)
+        chosen << source(QStringLiteral("f%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+    startJob(QStringLiteral("towav"), chosen);
+    ASSERT_TRUE(waitForWorkerEnd());
+    QTest::qWait(1);
+    QTreeWidget *list = window->suilv_main;
+    const auto shown = [list](int row) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        return rect.top() >= 0 && rect.bottom() < list->viewport()->height();
+    };
+    EXPECT_TRUE(shown(50));
+    EXPECT_FALSE(shown(0));
+
+    workers->script = [](FakeWorker &w) {
+        w.context.host->beginRow(55);
+        w.released = true;
+    };
+    startJob(QStringLiteral("towav"), chosen);
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_TRUE(waitForWorkerEnd());
+    QTest::qWait(1);
+    EXPECT_TRUE(shown(0));
+    EXPECT_FALSE(shown(55));
 }
 
 TEST_F(Summary, FilesLeftOutAndRowsKeptAsTheyWereCountAsSkipped)

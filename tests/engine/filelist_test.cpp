@@ -8,15 +8,18 @@
 
 namespace {
 
+// As a file manager writes it: units of 1000, one decimal.
 TEST(FileList, SizeText)
 {
-    EXPECT_EQ(engine::sizeText(1048576), "1.00MB");
-    EXPECT_EQ(engine::sizeText(3500000), "3.34MB");
-    EXPECT_EQ(engine::sizeText(1000000), "0.95MB");
-    EXPECT_EQ(engine::sizeText(0), "0.00MB");
-    // Five significant digits: from 1000 MB on the second decimal is 0.
-    EXPECT_EQ(engine::sizeText(1294538319), "1234.60MB");
-    EXPECT_EQ(engine::sizeText(qint64(3) << 30), "3072.00MB");
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {{0, "0 bytes"},           {1, "1 byte"},          {999, "999 bytes"},
+                 {1000, "1.0 kB"},         {13730000, "13.7 MB"},  {3500000, "3.5 MB"},
+                 {1048576, "1.0 MB"},      {999949, "999.9 kB"},   {999950, "1.0 MB"},
+                 {qint64(3) << 30, "3.2 GB"}, {qint64(5000) << 30, "5.4 TB"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(engine::sizeText(c.bytes), c.text) << c.bytes;
 }
 
 TEST(FileList, InvalidFileMessagePerCommand)
