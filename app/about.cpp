@@ -94,7 +94,8 @@ Tfm_about::Tfm_about(QWidget *parent) : QDialog(parent), suiForm1(new QFrame(thi
     setTextColour(Label1, QColor(0, 128, 0));
     lbl_version = label(QString(), 78, 65, suiForm1);
     Label7 = label(QStringLiteral("HomePage: "), 17, 168, suiForm1);
-    lbl_web = label(HomePageAddress, 98, 169, suiForm1);
+    lbl_web = label(HomePageAddress.isEmpty() ? QStringLiteral("About Sonvera (manual)") : HomePageAddress, 98, 169,
+                    suiForm1);
     setTextColour(lbl_web, LinkBlue);
     lbl_web->setCursor(Qt::PointingHandCursor);
     lbl_web->installEventFilter(this);
@@ -218,7 +219,7 @@ void Tfm_about::lbl_webMouseLeave()
 
 void Tfm_about::lbl_webClick()
 {
-    const QString commandLine = QStringLiteral("explorer ") + HomePageAddress;
+    const QString commandLine = homePageCommandLine();
     if (open_)
         open_(commandLine, platform::ShowMaximized);
     else

@@ -34,7 +34,6 @@
 
 namespace {
 
-const QString HelpCommandLine = QStringLiteral("hh help\\zo3&rev.chm");
 
 struct Column {
     const char *caption;
@@ -467,7 +466,7 @@ void Tfm_main::helpCommand(const QString &section)
 
 void Tfm_main::webSiteCommand()
 {
-    launchOrTell(QStringLiteral("explorer ") + HomePageAddress, platform::ShowNormal);
+    launchOrTell(homePageCommandLine(), platform::ShowNormal);
 }
 
 // The opener's verdict comes later: the window goes on meanwhile.

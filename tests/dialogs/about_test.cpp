@@ -66,7 +66,7 @@ TEST_F(About, ALeftClickOnTheLinkOpensTheHomePageMaximized)
     EXPECT_TRUE(launched.empty());
     QTest::mouseClick(about.lbl_web, Qt::LeftButton);
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].first, "explorer " + HomePageAddress);
+    EXPECT_EQ(launched[0].first, homePageCommandLine());
     EXPECT_EQ(launched[0].second, 3);
 }
 

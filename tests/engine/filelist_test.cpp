@@ -54,7 +54,7 @@ TEST_F(Examine, ValidFileGivesItsRowAndClosesTheReader)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->fileName, "b.mp3");
     EXPECT_EQ(row->fullPath, path);
-    EXPECT_EQ(row->sizeText, "1.00MB");
+    EXPECT_EQ(row->sizeText, "1.0 MB");
     EXPECT_EQ(row->sampleRateText, "22050Hz");
     EXPECT_EQ(row->channelText, "mono");
     EXPECT_EQ(row->state, "unconvert");
