@@ -322,6 +322,15 @@ void Tfm_main::fillSettingsMenu(PopupMenu &menu, int suffix)
     QAction *others = skins->addAction(QStringLiteral("Others"));
     others->setObjectName(QStringLiteral("Others%1").arg(suffix));
     connect(others, &QAction::triggered, this, [this] { skins_->selectOther(); });
+    // The skin in use carries the check mark, "Others" for a file of the user's.
+    for (QAction *item : skins->actions())
+        item->setCheckable(true);
+    connect(skins, &QMenu::aboutToShow, skins, [skins] {
+        const QList<QAction *> items = skins->actions();
+        const int current = skin::storedSkin();
+        for (int i = 0; i < items.size(); ++i)
+            items[i]->setChecked(current == 0 ? i == items.size() - 1 : i == current - 1);
+    });
 }
 
 void Tfm_main::createDropMenu()
