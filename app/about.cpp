@@ -1,6 +1,7 @@
 #include "app/about.h"
 
 #include "app/appglobals.h"
+#include "app/icon.h"
 #include "components/audio/libraries.h"
 #include "platform/launch.h"
 #include "settings/dialogkit.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QFontDatabase>
 #include <QVBoxLayout>
 
@@ -174,9 +174,7 @@ void Tfm_about::FormShow()
 {
     lbl_version->setText(QStringLiteral("Version ") + ProgramVersion);
     lbl_version->adjustSize();
-    const QIcon icon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MediaVolume)
-                                                           : QApplication::windowIcon();
-    Image->setPixmap(icon.pixmap(Image->size()));
+    Image->setPixmap(sonveraIcon().pixmap(Image->size()));
 }
 
 bool Tfm_about::eventFilter(QObject *watched, QEvent *event)
