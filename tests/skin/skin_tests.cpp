@@ -200,8 +200,11 @@ double contrast(double a, double b)
 // the pixel of the middle farthest in luminance from the face, the face a row
 // near its top and one near its bottom, above and below any label (the
 // gradient's two ends); the worse of the two.
-double labelContrast(const QImage &button)
+double labelContrast(const QImage &drawn)
 {
+    // At 200 % a logical pixel is four drawn ones; one of them stands for it.
+    const QImage button = drawn.scaled((QSizeF(drawn.size()) / drawn.devicePixelRatio()).toSize(),
+                                       Qt::IgnoreAspectRatio, Qt::FastTransformation);
     std::vector<double> face;
     for (const int y : {4, button.height() - 3})
         for (int x = 6; x < button.width() - 6; ++x)
