@@ -1,14 +1,22 @@
 #include "app/about.h"
 
 #include "app/appglobals.h"
+#include "app/icon.h"
+#include "components/audio/libraries.h"
 #include "platform/launch.h"
 #include "settings/dialogkit.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QStyle>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QFontDatabase>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -28,6 +36,31 @@ QLabel *label(const QString &text, int left, int top, QWidget *parent)
     created->adjustSize();
     created->move(std::min(left, parent->width() - FrameBorder - TextMargin - created->width()), top);
     return created;
+}
+
+// "Made with Qt 6.4.2, FFmpeg 5.1.9, ...": what this build runs with, two
+// libraries to a line, upstream versions (a packager's suffix is in "Licences").
+QString librariesText()
+{
+    QStringList names{QStringLiteral("Qt ") + QString::fromLatin1(qVersion())};
+    for (const components::Library &library : components::audioLibraries())
+        names << library.name + QLatin1Char(' ') + library.version.section(QLatin1Char('-'), 0, 0);
+    QString text = QStringLiteral("Made with ");
+    for (qsizetype i = 0; i < names.size(); ++i)
+        text += names[i] + (i + 1 == names.size() ? QStringLiteral(".") : i % 2 ? QStringLiteral(",\n") : QStringLiteral(", "));
+    return text;
+}
+
+// The versions as run, then what ships with the licences.
+QString librariesReport()
+{
+    QString text = QStringLiteral("Running with:\n  Qt %1  LGPL version 3\n").arg(QString::fromLatin1(qVersion()));
+    for (const components::Library &library : components::audioLibraries())
+        text += QStringLiteral("  %1 %2  %3\n").arg(library.name, library.version, library.licence);
+    QFile list(QStringLiteral(":/licences/LIBRARIES.txt"));
+    if (list.open(QIODevice::ReadOnly))
+        text += QLatin1Char('\n') + QString::fromUtf8(list.readAll());
+    return text;
 }
 
 void setTextColour(QLabel *label, const QColor &colour)
@@ -61,12 +94,64 @@ Tfm_about::Tfm_about(QWidget *parent) : QDialog(parent), suiForm1(new QFrame(thi
     setTextColour(Label1, QColor(0, 128, 0));
     lbl_version = label(QString(), 78, 65, suiForm1);
     Label7 = label(QStringLiteral("HomePage: "), 17, 168, suiForm1);
-    lbl_web = label(HomePageAddress, 98, 169, suiForm1);
+    lbl_web = label(HomePageAddress.isEmpty() ? QStringLiteral("About Sonvera (manual)") : HomePageAddress, 98, 169,
+                    suiForm1);
     setTextColour(lbl_web, LinkBlue);
     lbl_web->setCursor(Qt::PointingHandCursor);
     lbl_web->installEventFilter(this);
     Label9 = label(QStringLiteral("Email: "), 17, 193, suiForm1);
     Label10 = label(SupportMailAddress, 98, 193, suiForm1);
+
+    lbl_libraries = label(librariesText(), 17, 86, suiForm1);
+    btn_licences = new QPushButton(QStringLiteral("Licences"), suiForm1);
+    btn_licences->adjustSize();
+    btn_licences->move(17, 137);
+    connect(btn_licences, &QPushButton::clicked, this, &Tfm_about::btn_licencesClick);
+}
+
+void Tfm_about::btn_licencesClick()
+{
+    if (!fm_licences)
+        createLicences();
+    fm_licences->show();
+    fm_licences->raise();
+    fm_licences->activateWindow();
+}
+
+// The libraries' list and every licence text, compiled into the program so
+// that they are there wherever it runs.
+void Tfm_about::createLicences()
+{
+    Q_INIT_RESOURCE(licences);
+    fm_licences = new QDialog(this);
+    fm_licences->setObjectName(QStringLiteral("fm_licences"));
+    fm_licences->setWindowTitle(QStringLiteral("Licences"));
+    fm_licences->resize(620, 460);
+    licenceFiles_ = new QComboBox(fm_licences);
+    QStringList files = QDir(QStringLiteral(":/licences")).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    files.removeAll(QStringLiteral("LIBRARIES.txt")); // the first entry shows it
+    licenceFiles_->addItem(QStringLiteral("Libraries"));
+    licenceFiles_->addItems(files);
+    licenceText_ = new QPlainTextEdit(fm_licences);
+    licenceText_->setReadOnly(true);
+    licenceText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    licenceText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto *layout = new QVBoxLayout(fm_licences);
+    layout->addWidget(licenceFiles_);
+    layout->addWidget(licenceText_, 1);
+    connect(licenceFiles_, &QComboBox::currentTextChanged, this, &Tfm_about::showLicenceFile);
+    showLicenceFile(licenceFiles_->currentText());
+}
+
+void Tfm_about::showLicenceFile(const QString &name)
+{
+    if (licenceFiles_->currentIndex() == 0) {
+        licenceText_->setPlainText(librariesReport());
+        return;
+    }
+    QFile file(QStringLiteral(":/licences/") + name);
+    licenceText_->setPlainText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                                               : file.errorString());
 }
 
 void Tfm_about::showAbout()
@@ -89,9 +174,7 @@ void Tfm_about::FormShow()
 {
     lbl_version->setText(QStringLiteral("Version ") + ProgramVersion);
     lbl_version->adjustSize();
-    const QIcon icon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MediaVolume)
-                                                           : QApplication::windowIcon();
-    Image->setPixmap(icon.pixmap(Image->size()));
+    Image->setPixmap(sonveraIcon().pixmap(Image->size()));
 }
 
 bool Tfm_about::eventFilter(QObject *watched, QEvent *event)
@@ -134,7 +217,7 @@ void Tfm_about::lbl_webMouseLeave()
 
 void Tfm_about::lbl_webClick()
 {
-    const QString commandLine = QStringLiteral("explorer ") + HomePageAddress;
+    const QString commandLine = homePageCommandLine();
     if (open_)
         open_(commandLine, platform::ShowMaximized);
     else

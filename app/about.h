@@ -2,8 +2,11 @@
 #include <QDialog>
 #include <functional>
 
+class QComboBox;
 class QFrame;
 class QLabel;
+class QPlainTextEdit;
+class QPushButton;
 
 // Names the program, shows its version and links to the home page. Shown
 // without being modal; closing it only hides it.
@@ -27,17 +30,27 @@ public:
     QLabel *lbl_web;
     QLabel *Label9;
     QLabel *Label10;
+    // The libraries this build runs with, and the view of their licences.
+    QLabel *lbl_libraries;
+    QPushButton *btn_licences;
+    QDialog *fm_licences = nullptr;
 
     void FormShow();
     void lbl_webClick();
     void lbl_webMouseEnter();
     void lbl_webMouseLeave();
+    void btn_licencesClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createLicences();
+    void showLicenceFile(const QString &name);
+
+    QComboBox *licenceFiles_ = nullptr;
+    QPlainTextEdit *licenceText_ = nullptr;
     bool linkPressed_ = false;
     Opener open_;
 };

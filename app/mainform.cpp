@@ -23,14 +23,17 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <numeric>
 #include <utility>
 #include <QTreeWidget>
 
 namespace {
 
-const QString HelpCommandLine = QStringLiteral("hh help\\zo3&rev.chm");
 
 struct Column {
     const char *caption;
@@ -40,7 +43,13 @@ constexpr Column Columns[] = {
     {"File name", 90, 90, 200}, {"Full path", 80, 50, 300},   {"Size", 50, 50, 50},
     {"Sample rate", 70, 50, 100}, {"Channel", 60, 50, 100}, {"State", 70, 50, 100},
 };
+constexpr int FullPathColumn = 1;
+constexpr int SizeColumn = 2;
 constexpr int StateColumn = 5;
+// The widest size text, which the Size column shows whole.
+const char *const WidestSize = "999.9 MB";
+// A user who scrolled the list this recently keeps his view: the list does not follow the batch.
+constexpr qint64 UserScrollHoldMs = 5000;
 
 // What the skin buttons are called where their skin file gives no title:
 // for screen readers, the keyboard's focus ring and tooltips.
@@ -186,6 +195,7 @@ void Tfm_main::FormCreate()
     AudioFileRead->SetWmaFormatEnabled(true);
     AudioFileWrite->SetWmaFormatEnabled(true);
     suilv_main->setGeometry(15, 65, 427, 209);
+    fitColumns();
     suiprb_main->setGeometry(16, 274, 426, 12);
     settings::TIniFile().removeStaleWrites();
     skins_->loadAtStartup();
@@ -210,14 +220,49 @@ void Tfm_main::createList()
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);
-    for (int i = 0; i < int(std::size(Columns)); ++i)
-        header->resizeSection(i, Columns[i].width);
     // Each column keeps within its own minimum and maximum width.
-    connect(header, &QHeaderView::sectionResized, this, [header](int index, int, int size) {
-        const Column &c = Columns[index];
-        if (size < c.minimum || size > c.maximum)
-            header->resizeSection(index, std::clamp(size, c.minimum, c.maximum));
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int index, int, int size) {
+        const auto [minimum, maximum] = columnLimits_[std::size_t(index)];
+        if (size < minimum || size > maximum)
+            header->resizeSection(index, std::clamp(size, minimum, maximum));
     });
+    // Scrolling the list by hand holds its view for a while.
+    connect(suilv_main->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { userScrolled_.start(); });
+    connect(suilv_main->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { userScrolled_.start(); });
+}
+
+// Every caption shows whole, and the Size column its widest text, in the
+// font of the day (a desktop at 150 % or 200 % may give a larger one); the
+// columns keep their widths and limits where those are wide enough.
+void Tfm_main::fitColumns()
+{
+    QHeaderView *header = suilv_main->header();
+    const int sizeText = suilv_main->fontMetrics().horizontalAdvance(QString::fromLatin1(WidestSize)) +
+                         2 * suilv_main->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, suilv_main) + 8;
+    columnLimits_.assign(std::size(Columns), {});
+    std::vector<int> widths;
+    for (int i = 0; i < int(std::size(Columns)); ++i) {
+        const Column &c = Columns[i];
+        const int needed = std::max(header->sectionSizeHint(i), i == SizeColumn ? sizeText : 0);
+        const int minimum = std::max(c.minimum, needed);
+        columnLimits_[std::size_t(i)] = {minimum, std::max(c.maximum, minimum)};
+        widths.push_back(std::max(c.width, minimum));
+    }
+    // What the wider columns took comes out of Full path, as far as it
+    // gives: its tooltip shows the whole path.
+    const int total = std::accumulate(widths.begin(), widths.end(), 0);
+    const int room = suilv_main->width() - 2 * suilv_main->frameWidth() - suilv_main->verticalScrollBar()->sizeHint().width();
+    int &fullPath = widths[FullPathColumn];
+    fullPath = std::max(columnLimits_[FullPathColumn].first, fullPath - std::max(0, total - room));
+    for (int i = 0; i < int(widths.size()); ++i)
+        header->resizeSection(i, widths[std::size_t(i)]);
+}
+
+void Tfm_main::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && suilv_main)
+        fitColumns();
 }
 
 void Tfm_main::createProgressBar()
@@ -277,6 +322,15 @@ void Tfm_main::fillSettingsMenu(PopupMenu &menu, int suffix)
     QAction *others = skins->addAction(QStringLiteral("Others"));
     others->setObjectName(QStringLiteral("Others%1").arg(suffix));
     connect(others, &QAction::triggered, this, [this] { skins_->selectOther(); });
+    // The skin in use carries the check mark, "Others" for a file of the user's.
+    for (QAction *item : skins->actions())
+        item->setCheckable(true);
+    connect(skins, &QMenu::aboutToShow, skins, [skins] {
+        const QList<QAction *> items = skins->actions();
+        const int current = skin::storedSkin();
+        for (int i = 0; i < items.size(); ++i)
+            items[i]->setChecked(current == 0 ? i == items.size() - 1 : i == current - 1);
+    });
 }
 
 void Tfm_main::createDropMenu()
@@ -421,7 +475,7 @@ void Tfm_main::helpCommand(const QString &section)
 
 void Tfm_main::webSiteCommand()
 {
-    launchOrTell(QStringLiteral("explorer ") + HomePageAddress, platform::ShowNormal);
+    launchOrTell(homePageCommandLine(), platform::ShowNormal);
 }
 
 // The opener's verdict comes later: the window goes on meanwhile.
@@ -499,6 +553,8 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
     }
     const engine::JobKindInfo &info = engine::jobKindInfo(kind);
     suilv_main->clear();
+    // The last batch's summary goes with its list.
+    clearSummary();
     const QStringList files = choose();
     if (files.isEmpty())
         return;
@@ -509,6 +565,7 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
         *AudioFileRead, files, kind,
         {[this](const engine::ListRow &row) { addRow(row); },
          [this](const QString &message) { showInformation(*messages_, message); }});
+    leftOut_ = int(files.size() - qsizetype(rows.size()));
     if (rows.empty())
         return;
     suilv_main->clear();
@@ -529,8 +586,6 @@ void Tfm_main::runJob(engine::JobKind kind, const std::function<QStringList()> &
 void Tfm_main::launchWorker(engine::JobKind kind, const QStringList &paths)
 {
     host_ = std::make_unique<WindowJobHost>(*this, paths);
-    // The last batch's summary stays until this one starts.
-    suiprb_main->resetFormat();
     QThread *worker = workers_->create(kind, jobContext());
     activeWorker_ = worker;
     run_.start(kind, {[this, worker] { workers_->requestStop(worker); },
@@ -562,7 +617,23 @@ void Tfm_main::showSummary()
     QStringList states;
     for (int row = 0; row < suilv_main->topLevelItemCount(); ++row)
         states << suilv_main->topLevelItem(row)->text(StateColumn);
-    suiprb_main->setFormat(engine::summaryText(engine::summarize(states)));
+    suiprb_main->setFormat(engine::summaryText(engine::summarize(states, rowsReached_, leftOut_)));
+}
+
+void Tfm_main::clearSummary()
+{
+    suiprb_main->resetFormat();
+    suiprb_main->setValue(0);
+    rowsReached_ = 0;
+    leftOut_ = 0;
+}
+
+void Tfm_main::rowBegun(int row)
+{
+    rowsReached_ = std::max(rowsReached_, row + 1);
+    QTreeWidgetItem *item = suilv_main->topLevelItem(row);
+    if (item && (!userScrolled_.isValid() || userScrolled_.hasExpired(UserScrollHoldMs)))
+        suilv_main->scrollToItem(item);
 }
 
 void Tfm_main::Stop()
@@ -625,8 +696,10 @@ void Tfm_main::assertWindowThread() const
 
 void Tfm_main::addRow(const engine::ListRow &row)
 {
-    new QTreeWidgetItem(suilv_main,
-                        {row.fileName, row.fullPath, row.sizeText, row.sampleRateText, row.channelText, row.state});
+    auto *item = new QTreeWidgetItem(
+        suilv_main, {row.fileName, row.fullPath, row.sizeText, row.sampleRateText, row.channelText, row.state});
+    // The column is narrower than most paths.
+    item->setToolTip(FullPathColumn, row.fullPath);
 }
 
 void Tfm_main::setRowState(int row, const QString &state)

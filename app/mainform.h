@@ -11,10 +11,13 @@
 #include "components/audio/iloudnessmeter.h"
 #include "components/skin/iskin.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class PopupMenu;
 class QAction;
@@ -77,6 +80,8 @@ public:
     void setProgress(int percent);
     void setAnalysisProgress(int percent);
     void setRowLoudness(int row, const QString &summary);
+    // The worker has reached this row.
+    void rowBegun(int row);
     void showOverlays(const OverlayState &state);
     IMessageBoxes &messageBoxes() { return *messages_; }
 
@@ -98,6 +103,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     class StopFront;
@@ -118,6 +124,8 @@ private:
     bool batchRunning() const;
     engine::JobKind jobButtonAt(const QPoint &point);
     void showSummary();
+    void clearSummary();
+    void fitColumns();
     void launchWorker(engine::JobKind kind, const QStringList &paths);
     void addRow(const engine::ListRow &row);
     void assertWindowThread() const;
@@ -148,6 +156,12 @@ private:
     std::function<void()> pendingJob_;
 
     QStringList dropped_; // the files the drop menu is open for
+    // For the summary: rows the worker reached, and chosen files left out of the list.
+    int rowsReached_ = 0;
+    int leftOut_ = 0;
+    // The least and greatest width of each column.
+    std::vector<std::pair<int, int>> columnLimits_;
+    QElapsedTimer userScrolled_; // the user's last scroll of the list
 
     QPointer<QDialog> fm_mp3settings, fm_wavsettings;
     QPointer<Tfm_about> fm_about;

@@ -16,6 +16,7 @@ QMenu::item { height: 21px; padding: 0px 24px 0px 32px; background: transparent;
 QMenu::item:selected { background: rgb(198, 211, 239); border: 1px solid rgb(49, 105, 198); }
 QMenu::separator { height: 1px; margin: 2px 0px 2px 30px; background: rgb(132, 130, 132); }
 QMenu::icon { padding-left: 5px; }
+QMenu::indicator { width: 0px; height: 0px; }
 )";
 
 // A 16-pixel picture, drawn again for screens at 150 % and 200 % so that it
@@ -118,6 +119,21 @@ PopupMenu *PopupMenu::addPopup(const QString &title, const QIcon &icon)
     return submenu;
 }
 
+// A check mark at the right end of a checked item, where the padding leaves room.
+void PopupMenu::drawCheckMarks()
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 44, 200), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (QAction *item : actions()) {
+        if (!item->isChecked())
+            continue;
+        const QRectF box = QRectF(actionGeometry(item)).adjusted(0, 0, -6, 0);
+        const QPointF c(box.right() - 7, box.center().y());
+        p.drawPolyline(QPolygonF({c + QPointF(-5, 0), c + QPointF(-1.5, 3.5), c + QPointF(5, -4)}));
+    }
+}
+
 void PopupMenu::paintEvent(QPaintEvent *event)
 {
     {
@@ -126,6 +142,7 @@ void PopupMenu::paintEvent(QPaintEvent *event)
         p.fillRect(QRect(0, 0, PictureBarWidth, height()), PictureBar);
     }
     QMenu::paintEvent(event);
+    drawCheckMarks();
 }
 
 QIcon settingsMenuPicture(int index)

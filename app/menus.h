@@ -13,6 +13,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void drawCheckMarks();
 };
 
 // Pictures of the settings and right-click menus: 0..5 the six skins,

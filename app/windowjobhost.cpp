@@ -20,9 +20,11 @@ QString WindowJobHost::rowSourcePath(int row)
     return row >= 0 && row < sourcePaths_.size() ? sourcePaths_[row] : QString();
 }
 
-// The window's messages say which file they concern themselves.
-void WindowJobHost::beginRow(int)
+// The window's messages say which file they concern themselves; the row
+// counts for the summary and the list follows it.
+void WindowJobHost::beginRow(int row)
 {
+    post([this, row] { window_.rowBegun(row); });
 }
 
 void WindowJobHost::setRowState(int row, const QString &state)

@@ -4,6 +4,7 @@
 #include "platform/launch.h"
 
 #include <QTextStream>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -38,6 +39,7 @@ void BatchHost::beginRow(int row)
 {
     QMutexLocker guard(&lock_);
     row_ = row;
+    rowsReached_ = std::max(rowsReached_, row + 1);
 }
 
 void BatchHost::setRowState(int row, const QString &state)
@@ -66,10 +68,11 @@ void BatchHost::setProgress(int percent)
 {
     QMutexLocker guard(&lock_);
     if (analysing_) {
-        // The conversion's own bar starts afresh after the measuring pass.
+        // The conversion's own bar starts afresh after the measuring pass;
+        // the time left goes on for the whole file.
         analysing_ = false;
         lastTenth_ = -1;
-        fileTimer_.invalidate();
+        timeLeft_.analysisEnded(fileTimer_.elapsed());
     }
     showProgress(percent, QString());
 }
@@ -80,7 +83,6 @@ void BatchHost::setAnalysisProgress(int percent)
     if (!analysing_) {
         analysing_ = true;
         lastTenth_ = -1;
-        fileTimer_.invalidate();
     }
     showProgress(percent, QStringLiteral("Analysing "));
 }
@@ -95,8 +97,11 @@ void BatchHost::reportLoudness(int row, const LoudnessReport &report)
 // Caller holds lock_.
 void BatchHost::showProgress(int percent, const QString &label)
 {
-    if (percent == 0 || !fileTimer_.isValid())
+    // A file starts at 0 (its measuring pass, or its conversion without one).
+    if (!fileTimer_.isValid() || (percent == 0 && (analysing_ || !timeLeft_.pastAnalysis()))) {
         fileTimer_.start();
+        timeLeft_.startFile();
+    }
     if (terminal_) {
         // 0 comes between files and at the end: no bar until a block is done.
         if (percent > 0)
@@ -190,7 +195,7 @@ std::vector<BatchHost::Outcome> BatchHost::outcomes() const
             reason.clear();
         else if (state != engine::StateFailed && reason.isEmpty())
             reason = QStringLiteral("the batch ended before this file");
-        out.push_back({rows_[i].fullPath, state, reason, record.seconds, record.loudness});
+        out.push_back({rows_[i].fullPath, state, reason, record.seconds, record.loudness, int(i) < rowsReached_});
     }
     return out;
 }
@@ -211,11 +216,8 @@ void BatchHost::printLine(std::FILE *stream, const QString &line)
 void BatchHost::drawBar(int percent, const QString &label)
 {
     const int filled = percent * BarWidth / 100;
-    QString left = QStringLiteral("--:--");
-    if (percent > 0) {
-        const qint64 elapsed = fileTimer_.elapsed();
-        left = clockText(elapsed * (100 - percent) / percent / 1000);
-    }
+    const std::optional<qint64> seconds = timeLeft_.secondsLeft(analysing_, percent, fileTimer_.elapsed());
+    const QString left = seconds ? clockText(*seconds) : QStringLiteral("--:--");
     const QString bar = QStringLiteral("\r\033[K%1 [%2%3] %4%5% %6 left")
                             .arg(rows_.empty() ? QString() : platform::printable(rows_.at(size_t(row_)).fileName),
                                  QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-')), label)

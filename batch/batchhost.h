@@ -2,6 +2,7 @@
 #include "batch/batchoptions.h"
 #include "engine/filelist.h"
 #include "engine/ijobhost.h"
+#include "batch/timeleft.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -42,6 +43,7 @@ public:
         QString reason;
         double seconds;
         std::optional<LoudnessReport> loudness; // in loudness mode, once measured
+        bool reached;                           // the worker began it; else the batch ended first
     };
     std::vector<Outcome> outcomes() const;
 
@@ -69,6 +71,8 @@ private:
     int lastTenth_ = -1;
     bool analysing_ = false;
     int row_ = 0; // the worker's, from beginRow
-    QElapsedTimer fileTimer_;
+    int rowsReached_ = 0;
+    QElapsedTimer fileTimer_; // from the file's first progress, through both passes
+    TimeLeft timeLeft_;
     std::atomic<bool> questionsEnded_{false};
 };

@@ -54,6 +54,7 @@ QString batchUsage()
     return QStringLiteral(
         "usage: sonvera-batch towav|tomp3|normalize [--settings FILE] [--yes|--no] [--open] [--report FILE]\n"
         "                     [--loudness LUFS] [--true-peak DBTP] FILE...\n"
+        "       sonvera-batch --help | --version\n"
         "  towav      MP3, OGG or WMA files to 16-bit WAV files\n"
         "  tomp3      WAV files to MP3 files\n"
         "  normalize  MP3 files to normalised _NOM.mp3 files\n"

@@ -16,6 +16,7 @@ const char *stateWord(ReportFile::State state)
     case ReportFile::State::Finished: return "finished";
     case ReportFile::State::Failed: return "failed";
     case ReportFile::State::Stopped: return "stopped";
+    case ReportFile::State::NotConverted: return "not converted";
     case ReportFile::State::Skipped: break;
     }
     return "skipped";
@@ -49,7 +50,8 @@ QByteArray reportJson(engine::JobKind kind, const std::vector<ReportFile> &files
 {
     QJsonArray list;
     QJsonObject counts{{QStringLiteral("finished"), 0}, {QStringLiteral("failed"), 0},
-                       {QStringLiteral("stopped"), 0}, {QStringLiteral("skipped"), 0}};
+                       {QStringLiteral("stopped"), 0}, {QStringLiteral("skipped"), 0},
+                       {QStringLiteral("not converted"), 0}};
     for (const ReportFile &file : files) {
         const QString state = QString::fromLatin1(stateWord(file.state));
         counts[state] = counts[state].toInt() + 1;

@@ -10,12 +10,12 @@
 // The --report document: every file named on the command line, in that
 // order, with how it ended, and the counts.
 struct ReportFile {
-    enum class State { Finished, Failed, Stopped, Skipped };
+    enum class State { Finished, Failed, Stopped, Skipped, NotConverted };
 
     QString source;
     QString output; // empty for a file that was never listed
     State state;
-    QString reason; // why it failed or was skipped
+    QString reason; // why it failed, was skipped or not converted
     double seconds;
     std::optional<IJobHost::LoudnessReport> loudness; // what loudness mode measured
 };

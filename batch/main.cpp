@@ -129,15 +129,15 @@ std::vector<BatchHost::Outcome> runRows(const BatchOptions &options, Components 
     return host.outcomes();
 }
 
-ReportFile::State reportState(const QString &stateWord)
+ReportFile::State reportState(const BatchHost::Outcome &outcome)
 {
-    if (stateWord == engine::StateFinish)
+    if (outcome.state == engine::StateFinish)
         return ReportFile::State::Finished;
-    if (stateWord == engine::StateFailed)
+    if (outcome.state == engine::StateFailed)
         return ReportFile::State::Failed;
-    if (stateWord == engine::StateStopped)
+    if (outcome.state == engine::StateStopped)
         return ReportFile::State::Stopped;
-    return ReportFile::State::Skipped;
+    return outcome.reached ? ReportFile::State::Skipped : ReportFile::State::NotConverted;
 }
 
 // Every file named, in the order named: a listed one as its row ended, any
@@ -159,7 +159,7 @@ std::vector<ReportFile> reportFiles(const BatchOptions &options, const std::vect
         }
         taken[row] = true;
         const BatchHost::Outcome &o = outcomes[row];
-        files.push_back({file, engine::outputPath(options.jobKind, directory, file), reportState(o.state), o.reason,
+        files.push_back({file, engine::outputPath(options.jobKind, directory, file), reportState(o), o.reason,
                          o.seconds, o.loudness});
     }
     return files;
@@ -209,9 +209,14 @@ int runBatch(const BatchOptions &options)
         rows.empty() ? std::vector<BatchHost::Outcome>{} : runRows(options, parts, std::move(rows), &stoppedBy);
 
     QStringList states;
-    for (const BatchHost::Outcome &o : outcomes)
+    int reached = 0;
+    for (const BatchHost::Outcome &o : outcomes) {
         states << o.state;
-    std::fputs((engine::summaryText(engine::summarize(states)) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+        reached += o.reached ? 1 : 0;
+    }
+    const int leftOut = int(options.files.size() - qsizetype(outcomes.size()));
+    std::fputs((engine::summaryText(engine::summarize(states, reached, leftOut)) + QLatin1Char('\n')).toLocal8Bit().constData(),
+               stdout);
     std::fflush(stdout);
 
     bool reported = true;
@@ -243,10 +248,14 @@ int main(int argc, char **argv)
         std::fputs(batchUsage().toLocal8Bit().constData(), stdout);
         return ExitFinished;
     }
+    if (arguments.size() == 1 && arguments.first() == QLatin1String("--version")) {
+        std::fputs("sonvera-batch " SONVERA_VERSION "\n", stdout);
+        return ExitFinished;
+    }
     const std::optional<BatchOptions> options = parseBatchArguments(arguments, &error);
     if (!options) {
-        printError(QStringLiteral("sonvera-batch: ") + error);
-        std::fputs(batchUsage().toLocal8Bit().constData(), stderr);
+        // One line that says what is wrong; the whole usage is a --help away.
+        printError(QStringLiteral("sonvera-batch: ") + error + QStringLiteral(" (try sonvera-batch --help)"));
         return ExitUsage;
     }
     // A settings file the user named must be the one used, never the defaults.

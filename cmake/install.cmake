@@ -21,13 +21,22 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/skins/ DESTINATION ${SONVERA_PROGRAM_DIR
 install(DIRECTORY ${CMAKE_BINARY_DIR}/help/ DESTINATION ${SONVERA_PROGRAM_DIR}/help
   FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.svg" PATTERN "*.png" PATTERN "*.chm" PATTERN CMakeFiles EXCLUDE)
 
-# The home page and support address have one home, app/appglobals.h.
+# The libraries' licences (cmake/licences.cmake): where Debian keeps a
+# package's documents, or licences\ of the Windows program folder.
+if(WIN32)
+  set(licence_destination licences)
+else()
+  set(licence_destination share/doc/sonvera)
+endif()
+install(DIRECTORY ${SONVERA_LICENCE_DIR}/ DESTINATION ${licence_destination} FILES_MATCHING PATTERN "*.txt")
+
+# The support address has one home, app/appglobals.h; the home page is the
+# SONVERA_HOME_PAGE option (top CMakeLists.txt).
 function(sonvera_app_global name out)
   file(STRINGS ${PROJECT_SOURCE_DIR}/app/appglobals.h line REGEX "${name} = ")
   string(REGEX REPLACE ".*QStringLiteral\\(\"([^\"]*)\"\\).*" "\\1" value "${line}")
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
-sonvera_app_global(HomePageAddress SONVERA_HOME_PAGE)
 sonvera_app_global(SupportMailAddress SONVERA_SUPPORT_MAIL)
 
 set(CPACK_PACKAGE_NAME sonvera)
@@ -61,7 +70,9 @@ command-line tool sonvera-batch.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SONVERA_HOME_PAGE}")
+if(SONVERA_HOME_PAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SONVERA_HOME_PAGE}")
+endif()
 # Debian 12 (bookworm) runtime libraries: Qt 6.4, FFmpeg 5.1, LAME, TagLib 1.13.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), qt6-wayland (>= 6.4), libavformat59, libavcodec59, libswresample4, libavutil57, libmp3lame0, libtag1v5, libebur128-1, xdg-utils")
 include(CPack)

@@ -9,22 +9,20 @@
 
 namespace engine {
 
-namespace {
-
-constexpr int SignificantDigits = 5;
-constexpr int Decimals = 2;
-
-} // namespace
-
+// As the desktop's file manager writes a size: units of 1000, one decimal,
+// the unit chosen after rounding so that no "1000.0 kB" appears.
 QString sizeText(qint64 bytes)
 {
-    const double megabytes = double(bytes) / 1024 / 1024;
-    // Five significant digits, of which at most two after the point.
-    const int integerDigits = megabytes >= 1 ? int(std::floor(std::log10(megabytes))) + 1 : 1;
-    const int kept = std::clamp(SignificantDigits - integerDigits, 0, Decimals);
-    const double scale = std::pow(10.0, kept);
-    const double rounded = std::round(megabytes * scale) / scale;
-    return QString::number(rounded, 'f', Decimals) + QStringLiteral("MB");
+    if (bytes < 1000)
+        return QString::number(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    static const char *const units[] = {"kB", "MB", "GB", "TB", "PB"};
+    double value = double(bytes) / 1000;
+    std::size_t unit = 0;
+    while (std::round(value * 10) >= 10000 && unit + 1 < std::size(units)) {
+        value /= 1000;
+        ++unit;
+    }
+    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 QString sampleRateText(int frequency)
@@ -87,14 +85,34 @@ QString outputPath(JobKind kind, const QString &directory, const QString &source
     return directory + platform::separator() + name + QLatin1String(jobKindInfo(kind).outputEnding);
 }
 
-BatchSummary summarize(const QStringList &states)
+BatchSummary summarize(const QStringList &states, int rowsReached, int leftOut)
 {
-    return {int(states.count(StateFinish)), int(states.count(StateFailed)), int(states.count(StateStopped))};
+    BatchSummary summary;
+    summary.skipped = leftOut;
+    for (int row = 0; row < states.size(); ++row) {
+        const QString &state = states[row];
+        if (state == StateFinish)
+            ++summary.finished;
+        else if (state == StateFailed)
+            ++summary.failed;
+        else if (state == StateStopped)
+            ++summary.stopped;
+        else if (row < rowsReached)
+            ++summary.skipped;
+        else
+            ++summary.notConverted;
+    }
+    return summary;
 }
 
 QString summaryText(const BatchSummary &summary)
 {
-    return QStringLiteral("%1 finished, %2 failed, %3 stopped").arg(summary.finished).arg(summary.failed).arg(summary.stopped);
+    QString text = QStringLiteral("%1 finished, %2 failed, %3 stopped").arg(summary.finished).arg(summary.failed).arg(summary.stopped);
+    if (summary.skipped > 0)
+        text += QStringLiteral(", %1 skipped").arg(summary.skipped);
+    if (summary.notConverted > 0)
+        text += QStringLiteral(", %1 not converted").arg(summary.notConverted);
+    return text;
 }
 
 } // namespace engine

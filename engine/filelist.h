@@ -15,7 +15,7 @@ namespace engine {
 struct ListRow {
     QString fileName;       // caption: the name without directory
     QString fullPath;       // as chosen
-    QString sizeText;       // "3.34MB"
+    QString sizeText;       // "3.5 MB"
     QString sampleRateText; // "44100Hz"
     QString channelText;    // "mono", "stereo"
     QString state;          // "unconvert" when listed
@@ -28,7 +28,7 @@ inline const QString StateFinish = QStringLiteral("finish");
 inline const QString StateFailed = QStringLiteral("failed");
 inline const QString StateStopped = QStringLiteral("stopped");
 
-// Size in MB with two decimals and at most five significant digits, then "MB".
+// The size as a file manager writes it: "13.7 MB", "999 bytes".
 QString sizeText(qint64 bytes);
 QString sampleRateText(int frequency);
 QString channelText(int channels);
@@ -48,14 +48,19 @@ void sortRows(std::vector<ListRow> &rows);
 // extension, then the job's ending.
 QString outputPath(JobKind kind, const QString &directory, const QString &sourcePath);
 
-// What a batch came to, counted from its rows' state words.
+// What a batch came to. Every file chosen counts once: a row by its state
+// word, a file left out of the list as skipped.
 struct BatchSummary {
     int finished = 0;
     int failed = 0;
     int stopped = 0;
+    int skipped = 0;      // left out of the list, or reached and left as it was (output kept, source moved)
+    int notConverted = 0; // never reached: the batch ended before it
 };
-BatchSummary summarize(const QStringList &states);
-// "2 finished, 1 failed, 0 stopped"
+// states: the rows' words in order; the worker reached the first rowsReached
+// of them; leftOut files never became rows.
+BatchSummary summarize(const QStringList &states, int rowsReached, int leftOut);
+// "2 finished, 1 failed, 0 stopped", then ", 3 skipped" and ", 1 not converted" when not 0
 QString summaryText(const BatchSummary &summary);
 
 } // namespace engine

@@ -355,11 +355,12 @@ QString JobWorker::showFailure(const QString &text, const QString &title)
     return text;
 }
 
+// The system's reason follows the job's own words, when there is one.
 QString JobWorker::reportCreateFailure(const QString &outputPath, const QString &reason)
 {
     QString text = QString::fromUtf8(info_.createFailure) + outputPath;
     if (!reason.isEmpty())
-        text += QStringLiteral(": ") + reason;
+        text += QStringLiteral(" (") + reason + QLatin1Char(')');
     return showFailure(text, QStringLiteral("ERROR!"));
 }
 

@@ -1,13 +1,14 @@
 #include "engine/threadmp3normalize.h"
 
 #include "engine/mp3encoder.h"
+#include "settings/keys.h"
 
 namespace {
 
 // Joint stereo unless the file says otherwise, and the encoder's flag set.
 constexpr Mp3EncoderSetup NormalizeEncoder = [] {
     Mp3EncoderSetup setup{};
-    setup.modeDefault = 2;
+    setup.modeDefault = settings::key::Mp3NormalizeJobMode;
     setup.setEncoderFlag = true;
     return setup;
 }();

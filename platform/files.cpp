@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -107,6 +109,39 @@ bool syncOpenFile(QFile &file)
 #else
     return ::fsync(file.handle()) == 0;
 #endif
+}
+
+QString lastFileError(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const QString system = qt_error_string(-1); // GetLastError's
+    const int error = 0;
+#else
+    const int error = errno;
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+#endif
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists())
+        return QStringLiteral("the folder %1 does not exist").arg(shown);
+    if (!folderInfo.isDir())
+        return QStringLiteral("%1 is not a folder").arg(shown);
+    switch (error) {
+#ifndef Q_OS_WIN
+    case ENAMETOOLONG: return QStringLiteral("the name is too long");
+    case EACCES:
+    case EPERM: return QStringLiteral("permission denied in %1").arg(shown);
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return QStringLiteral("no space is left on the disk");
+    case EFBIG: return QStringLiteral("the file is larger than the disk or the system allows");
+    case EROFS: return QStringLiteral("the disk is read-only");
+#endif
+    default: return system;
+    }
 }
 
 bool replaceFile(const QString &from, const QString &to)

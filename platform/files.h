@@ -31,6 +31,12 @@ bool startWriteback(int fd, qint64 offset, qint64 bytes);
 bool syncFile(const QString &path);
 // The same for a file still open.
 bool syncOpenFile(QFile &file);
+// Why the file operation on path that just failed did, in words a user
+// follows ("the folder X does not exist", "the name is too long",
+// "permission denied in X", "no space is left on the disk"): read from the
+// system's error of that call, so call it before anything else.
+QString lastFileError(const QString &path);
+
 // Moves a closed file over another in one step: whatever stood at `to` (a
 // file, read-only or not, or a link, which is replaced itself) is gone only
 // once `from` is there.

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #ifdef _WIN32
@@ -89,6 +91,28 @@ QString openTarget(const QString &target)
     return QFileInfo(target).absoluteFilePath();
 }
 
+// A page that sends the browser on to address: openers hand a local file to
+// the browser without its "#section" (xdg-open under plain window managers
+// does), but the browser follows the page's own link with it. Kept in the
+// user's cache folder, one per section; empty when it cannot be written.
+QString forwardingPage(const QString &section, const QString &address)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QStringLiteral("/sonvera/help");
+    QString name = section;
+    const QString path = folder + QLatin1Char('/') + name.replace(unsafe, QStringLiteral("_")) + QStringLiteral(".html");
+    const QString escaped = address.toHtmlEscaped();
+    const QByteArray page = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+        "<meta http-equiv=\"refresh\" content=\"0; url=%1\"><title>Sonvera manual</title></head>\n"
+        "<body><p><a href=\"%1\">%1</a></p></body></html>\n").arg(escaped).toUtf8();
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
+        return QString();
+    return path;
+}
+
 // "FILE" or "FILE::/PAGE#SECTION" (the help viewer's way of naming a topic):
 // the document, at that section when it is the HTML manual.
 QString helpTarget(const QString &argument)
@@ -100,7 +124,9 @@ QString helpTarget(const QString &argument)
         return document;
     QUrl url = QUrl::fromLocalFile(document);
     url.setFragment(argument.mid(hash + 1));
-    return url.toString(QUrl::FullyEncoded);
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const QString page = forwardingPage(url.fragment(), address);
+    return page.isEmpty() ? address : page;
 }
 
 // On Windows the shell opens folders, addresses and documents (ShellExecuteW).
@@ -355,6 +381,8 @@ QString launchFailureMessage(const QString &commandLine)
         return QStringLiteral("Sonvera could not start ") + commandLine + QLatin1Char('.');
     else if (isAddress(target))
         what = QStringLiteral("the page ") + target;
+    else if (!QFileInfo::exists(target))
+        return QStringLiteral("The folder ") + target + QStringLiteral(" does not exist.");
     else
         what = QStringLiteral("the folder ") + target;
     return QStringLiteral("This desktop has no program to open ") + what +

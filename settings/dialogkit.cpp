@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -119,6 +120,14 @@ void centreOver(QWidget *window, const QWidget *owner)
         centreOnScreen(window);
 }
 
+void makeOkTheDefault(QPushButton *ok, std::initializer_list<QPushButton *> others)
+{
+    for (QPushButton *button : others)
+        button->setAutoDefault(false);
+    ok->setAutoDefault(false);
+    ok->setDefault(true);
+}
+
 NormalizeOption::NormalizeOption(const Captions &captions, QWidget *parent)
     : group(new QGroupBox(QStringLiteral("Normalize Option"), parent)),
       normalize(new QCheckBox(QString::fromLatin1(captions.normalize), group)),
@@ -177,6 +186,15 @@ void NormalizeOption::modeChanged() const
     loudness->setEnabled(on);
     target->setEnabled(on && loudness->isChecked());
     ceiling->setEnabled(on && loudness->isChecked());
+}
+
+void NormalizeOption::showSwitches(bool normalizeOn, bool fadeOn) const
+{
+    normalize->setChecked(normalizeOn);
+    normalizeChanged();
+    fade->setChecked(fadeOn);
+    fadeChanged();
+    fade->setEnabled(normalizeOn || fadeOn);
 }
 
 LoudnessChoice NormalizeOption::loudnessChoice() const

@@ -2,12 +2,14 @@
 #include "settings/loudnesschoice.h"
 
 #include <QFont>
+#include <initializer_list>
 
 class QCheckBox;
 class QDoubleSpinBox;
 class QRadioButton;
 class QGroupBox;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QWidget;
 
@@ -30,10 +32,16 @@ void centreOnScreen(QWidget *window);
 // Centres a window over its owner, or on the screen when it has none.
 void centreOver(QWidget *window, const QWidget *owner);
 
+// Enter presses OK wherever the focus is (a multi-line control keeps its own
+// Enter); the other buttons press with Space or a click only.
+void makeOkTheDefault(QPushButton *ok, std::initializer_list<QPushButton *> others);
+
 // The "Normalize Option" group both settings dialogs share: a level switch
 // with its up-down, the choice of how to normalize ("peak per block" at that
 // level, or "loudness" with a target and a true-peak ceiling), and a fade
-// switch with the two length up-downs that only count while normalization is on.
+// switch with the two length up-downs. The jobs fade with or without
+// normalization; the dialogs only tie the fade switch to it when the user
+// turns normalization off.
 struct NormalizeOption {
     struct Captions {
         const char *normalize, *fade, *fadeIn, *fadeOut;
@@ -48,6 +56,9 @@ struct NormalizeOption {
     void fadeChanged() const;
     // The loudness controls count only with normalization on and "loudness" chosen.
     void modeChanged() const;
+    // Shows both switches as stored: a fade that is on stays shown on (and
+    // can be turned off) even with normalization off, as the jobs fade then.
+    void showSwitches(bool normalizeOn, bool fadeOn) const;
 
     LoudnessChoice loudnessChoice() const;
     void showLoudnessChoice(const LoudnessChoice &choice) const;

@@ -40,7 +40,8 @@ inline constexpr TextKey WavTruePeakCeiling{WavSection, "TruePeakCeiling", "-1"}
 
 // The encode and normalize jobs and the MP3 settings dialog.
 inline constexpr FolderKey Mp3Dir{Mp3Section, "dir"};
-inline constexpr IntKey Mp3Mode{Mp3Section, "mode", 1}; // 0 mono, 1 stereo; the normalize job's default is 2
+inline constexpr IntKey Mp3Mode{Mp3Section, "mode", 1}; // 0 mono, 1 stereo; the encode job's default
+inline constexpr int Mp3NormalizeJobMode = 2;            // the normalize job's default: joint stereo
 inline constexpr BoolKey Mp3Normalize{Mp3Section, "normalize", true};
 inline constexpr IntKey Mp3NormalizeSize{Mp3Section, "normalizesize", 98};
 inline constexpr BoolKey Mp3Fade{Mp3Section, "fade", true};

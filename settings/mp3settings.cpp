@@ -83,6 +83,7 @@ Tfm_mp3settings::Tfm_mp3settings(QWidget *parent)
     layout->addStretch();
     layout->addLayout(buttons);
     settings::tabOrderFromLayout(this);
+    settings::makeOkTheDefault(suibtn_ok, {suibtn_default, suibtn_cancel, suibtn_electdirectory});
 
     connectRules();
     suiTbr_bitrateChange();
@@ -212,17 +213,16 @@ void Tfm_mp3settings::FormShow()
     namespace key = settings::key;
     const settings::TIniFile ini;
     suied_directory->setText(ini.read(key::Mp3Dir));
-    // Missing keys leave the mode, sample rate and bit rate controls as they are.
-    const int mode = ini.read(key::Mp3Mode, suicb_mode->currentIndex());
+    // A missing key shows what the jobs use: stereo, the high-quality preset,
+    // 44,100 Hz and the encoder's own bit rate.
+    const int mode = ini.read(key::Mp3Mode);
     suicb_mode->setCurrentIndex(mode == 0 || mode == 1 ? mode : -1);
-    const QString preset = ini.read(key::Mp3QuickMode, QStringLiteral("Customer"));
-    suicb_mp3norm->setChecked(ini.read(key::Mp3Normalize));
-    suicb_mp3fade->setChecked(ini.read(key::Mp3Fade));
+    modeLeftToJobs_ = mode != ini.read(key::Mp3Mode, key::Mp3NormalizeJobMode);
+    const QString preset = ini.read(key::Mp3QuickMode, QString::fromLatin1(PresetTexts[0]));
+    normalizeOption_.showSwitches(ini.read(key::Mp3Normalize), ini.read(key::Mp3Fade));
     up_mp3norm->setValue(ini.read(key::Mp3NormalizeSize));
     up_mp3fadein->setValue(ini.read(key::Mp3FadeIn));
     up_mp3fadeout->setValue(ini.read(key::Mp3FadeOut));
-    normalizeOption_.normalizeChanged();
-    normalizeOption_.fadeChanged();
     normalizeOption_.showLoudnessChoice(settings::readLoudnessChoice(ini, settings::Mp3LoudnessKeys));
     const auto named = std::find(std::begin(PresetTexts), std::end(PresetTexts), preset);
     if (named != std::end(PresetTexts)) {
@@ -230,10 +230,11 @@ void Tfm_mp3settings::FormShow()
         button->setChecked(true);
         presetSelected(button);
     }
-    const int rate = indexOf(SampleRates, ini.read(key::Mp3SampleRate, -1));
+    // Values outside the tables leave their controls as they are.
+    const int rate = indexOf(SampleRates, ini.read(key::Mp3SampleRate));
     if (rate >= 0)
         suicb_samplerate->setCurrentIndex(rate);
-    const int position = indexOf(BitRates, ini.read(key::Mp3Bitrate, -1));
+    const int position = indexOf(BitRates, ini.read(key::Mp3Bitrate));
     if (position >= 0)
         suiTbr_bitrate->setValue(position);
 }
@@ -266,7 +267,10 @@ void Tfm_mp3settings::save()
     namespace key = settings::key;
     settings::TIniFile ini;
     ini.write(key::Mp3Dir, suied_directory->text());
-    ini.write(key::Mp3Mode, suicb_mode->currentIndex());
+    // A missing mode is stereo for the encode job but joint stereo for the
+    // normalize job; "stereo" left as shown keeps both.
+    if (!modeLeftToJobs_ || suicb_mode->currentIndex() != key::Mp3Mode.fallback)
+        ini.write(key::Mp3Mode, suicb_mode->currentIndex());
     ini.write(key::Mp3Normalize, suicb_mp3norm->isChecked());
     ini.write(key::Mp3NormalizeSize, up_mp3norm->value());
     ini.write(key::Mp3Fade, suicb_mp3fade->isChecked());

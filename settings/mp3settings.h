@@ -81,4 +81,6 @@ private:
     std::array<QRadioButton *, 3> presets_;
     const settings::NormalizeOption normalizeOption_;
     Tfm_Selectdirectory *chooser_ = nullptr;
+    // The file had no mode when shown: the two MP3 jobs default it differently.
+    bool modeLeftToJobs_ = false;
 };

@@ -60,6 +60,7 @@ Tfm_wavsettings::Tfm_wavsettings(QWidget *parent)
     layout->addStretch();
     layout->addLayout(buttons);
     settings::tabOrderFromLayout(this);
+    settings::makeOkTheDefault(suibtn_select_dir, {suibtn_select_cancel, suibtn_wavdir});
 
     connect(suibtn_wavdir, &QPushButton::clicked, this, &Tfm_wavsettings::suibtn_wavdirClick);
     connect(suibtn_select_dir, &QPushButton::clicked, this, &Tfm_wavsettings::suibtn_select_dirClick);
@@ -107,17 +108,19 @@ void Tfm_wavsettings::FormShow()
     namespace key = settings::key;
     const settings::TIniFile ini;
     suiedt_output_dir->setText(ini.read(key::WavDir));
-    // Unlike the decode job, the dialog shows a missing value as "yes".
-    suicb_normalize->setChecked(ini.read(key::WavNormalize, Yes) == Yes);
+    // The decode job reads the format once per file with "CD quality" as the
+    // default, but per block with none, and a stored "CD quality" normalizes
+    // every block. The switch shows what the job does.
+    const QString format = ini.read(key::WavFormat);
+    const QString formatPerBlock = ini.read(key::WavFormat, QString());
+    formatLeftToJob_ = format != formatPerBlock;
+    normalizeOption_.showSwitches(ini.read(key::WavNormalize) == Yes || formatPerBlock == CdQuality,
+                                  ini.read(key::WavFade));
     up_normalize->setValue(ini.read(key::WavNormalizeSize));
-    suicb_fade->setChecked(ini.read(key::WavFade));
-    normalizeOption_.fadeChanged();
     ud_fadein->setValue(ini.read(key::WavFadeIn));
     ud_fadeout->setValue(ini.read(key::WavFadeOut));
-    normalizeOption_.normalizeChanged();
     normalizeOption_.showLoudnessChoice(settings::readLoudnessChoice(ini, settings::WavLoudnessKeys));
-    const bool cd = ini.read(key::WavFormat) == CdQuality;
-    (cd ? suirb_decode_cd_quality : suirb_decode_suited)->setChecked(true);
+    (format == CdQuality ? suirb_decode_cd_quality : suirb_decode_suited)->setChecked(true);
 }
 
 void Tfm_wavsettings::suibtn_wavdirClick()
@@ -133,7 +136,9 @@ void Tfm_wavsettings::save()
     ini.write(key::WavDir, suiedt_output_dir->text());
     ini.write(key::WavNormalize, suicb_normalize->isChecked() ? Yes : QStringLiteral("no"));
     ini.write(key::WavNormalizeSize, up_normalize->value());
-    ini.write(key::WavFormat, suirb_decode_cd_quality->isChecked() ? CdQuality : QStringLiteral("suited"));
+    // Written as "CD quality", a missing format would normalize every block.
+    if (!formatLeftToJob_ || !suirb_decode_cd_quality->isChecked())
+        ini.write(key::WavFormat, suirb_decode_cd_quality->isChecked() ? CdQuality : QStringLiteral("suited"));
     ini.write(key::WavFade, suicb_fade->isChecked());
     ini.write(key::WavFadeIn, ud_fadein->value());
     ini.write(key::WavFadeOut, ud_fadeout->value());

@@ -56,4 +56,6 @@ private:
 
     Tfm_Selectdirectory *chooser_ = nullptr;
     const settings::NormalizeOption normalizeOption_;
+    // The file had no format when shown; see FormShow.
+    bool formatLeftToJob_ = false;
 };

@@ -10,23 +10,28 @@ namespace skin {
 
 namespace {
 
-// The file of the stored choice: numbered skins 1..6; 0 is the file chosen
-// with Others while it still exists; anything else falls back to skin 1.
+// The file of the stored choice (storedSkin()).
 QString storedSkinFile()
+{
+    const int n = storedSkin();
+    return n == 0 ? settings::TIniFile().read(settings::key::SkinName) : numberedSkinFile(n);
+}
+
+} // namespace
+
+int storedSkin()
 {
     const settings::TIniFile ini;
     const int n = ini.read(settings::key::Skin);
     if (n >= 1 && n <= 6)
-        return numberedSkinFile(n);
+        return n;
     if (n == 0) {
         const QString chosen = ini.read(settings::key::SkinName);
         if (!chosen.isEmpty() && platform::fileExists(chosen))
-            return chosen;
+            return 0;
     }
-    return numberedSkinFile(1);
+    return 1;
 }
-
-} // namespace
 
 QString numberedSkinFile(int n)
 {

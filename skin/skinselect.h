@@ -16,6 +16,9 @@ inline const QString SkinFileFilter = QStringLiteral("Skin files(*.skn)|*.skn");
 
 // The file of numbered skin n (1..6) in the skins folder beside the program.
 QString numberedSkinFile(int n);
+// The skin the stored choice gives: 1..6 numbered; 0 the file chosen with
+// Others while it still exists; anything else falls back to skin 1.
+int storedSkin();
 
 // Chooses and loads the main window's skin, and keeps the stored choice in
 // the settings file (the "skin" and "skin name" keys).

@@ -80,17 +80,55 @@ def mix(a, b, t):
     return hex_of(*(x + (y - x) * t for x, y in zip(rgb(a), rgb(b))))
 
 
+# Labels read at this contrast or better against either end of their button's
+# gradient (WCAG asks 4.5:1 for text; the margin covers anti-aliasing).
+LEGIBLE = 5.0
+WHITE, DARK = "#ffffff", "#1b1b1b"
+
+
 def luminance(hex_colour):
-    r, g, b = rgb(hex_colour)
+    """Relative luminance as WCAG defines it."""
+    def linear(c):
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb(hex_colour))
     return 0.2126 * r + 0.7152 * g + 0.0722 * b
 
 
-def label_on(hex_colour):
-    return "#ffffff" if luminance(hex_colour) < 0.55 else "#1b1b1b"
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)))
+    return (lb + 0.05) / (la + 0.05)
+
+
+def reads_on(label, top, bottom):
+    return min(contrast(label, top), contrast(label, bottom)) >= LEGIBLE
+
+
+def legible(top, bottom):
+    """A white or near-black label and the gradient, darkened or lightened as
+    little as it takes for the label to read on all of it."""
+    best = None
+    for label, step in ((WHITE, -0.01), (DARK, 0.01)):
+        moved = 0.0
+        while not reads_on(label, shade(top, moved), shade(bottom, moved)) and abs(moved) < 1:
+            moved += step
+        if best is None or abs(moved) < abs(best[0]):
+            best = (moved, label)
+    moved, label = best
+    return shade(top, moved), shade(bottom, moved), label
+
+
+def dimmed_label(top, bottom, start):
+    """A label that looks dim on a disabled button, moved away from the
+    button's lightness only as far as it takes to read."""
+    towards = -0.01 if luminance(mix(top, bottom, 0.5)) > 0.18 else 0.01
+    moved = 0.0
+    while not reads_on(shade(start, moved), top, bottom) and abs(moved) < 1:
+        moved += towards
+    return shade(start, moved)
 
 
 def palette(body, accent):
-    return {
+    p = {
         "body_top": shade(body, 0.10),
         "body_bottom": shade(body, -0.06),
         "title_top": shade(body, -0.02),
@@ -107,18 +145,23 @@ def palette(body, accent):
         "button_top": shade(accent, 0.12),
         "button_bottom": shade(accent, -0.08),
         "button_edge": shade(accent, -0.28),
-        "button_label": label_on(accent),
+        "button_label": WHITE,
         "pressed_top": shade(accent, -0.20),
         "pressed_bottom": shade(accent, -0.06),
-        "pressed_label": label_on(shade(accent, -0.13)),
+        "pressed_label": WHITE,
         "lamp": shade(accent, 0.30, 1.2),
-        "disabled_top": mix(shade(body, 0.14), "#9a9a9a", 0.35),
-        "disabled_bottom": mix(shade(body, 0.06), "#8a8a8a", 0.35),
+        # Light grey with a grey label: plainly out of use, still readable.
+        "disabled_top": mix(shade(body, 0.14), "#e6e6e6", 0.8),
+        "disabled_bottom": mix(shade(body, 0.06), "#d6d6d6", 0.8),
         "disabled_edge": shade(body, -0.12),
-        "disabled_label": mix(shade(body, 0.10), "#d0d0d0", 0.55),
+        "disabled_label": mix(body, "#8a8a8a", 0.7),
         "icon_fill": shade(body, 0.08),
         "icon_line": "#eeeeee",
     }
+    for look, label in (("button", "button_label"), ("pressed", "pressed_label"), ("menu", "menu_label")):
+        p[look + "_top"], p[look + "_bottom"], p[label] = legible(p[look + "_top"], p[look + "_bottom"])
+    p["disabled_label"] = dimmed_label(p["disabled_top"], p["disabled_bottom"], p["disabled_label"])
+    return p
 
 
 def gradient(gid, top, bottom):

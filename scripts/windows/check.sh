@@ -48,6 +48,13 @@ fi
 unzip -q "$zip" -d "$work"
 app=$(ls -d "$work"/Sonvera-*-win64)
 [ -f "$app/sonvera-batch.exe" ] && [ -f "$app/sonvera.exe" ] || { echo "zip without programs"; exit 1; }
+# The LGPL libraries' DLLs travel with their licences and where to get their sources.
+licences=(LIBRARIES.txt qt6-base.copyright.txt qt6-svg.copyright.txt ffmpeg.copyright.txt lame.copyright.txt
+          taglib.copyright.txt libebur128.copyright.txt zlib.copyright.txt gcc-runtime.copyright.txt
+          mingw-w64-runtime.copyright.txt LGPL-2.1.txt LGPL-3.txt GPL-3.txt)
+for f in "${licences[@]}"; do
+  [ -s "$app/licences/$f" ] || fail "zip: no licences\\$f"
+done
 
 # --- the jobs ---------------------------------------------------------------
 media=$windows/check-media
@@ -169,7 +176,8 @@ installed="$WINEPREFIX/drive_c/Program Files/Sonvera"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Sonvera"
 setup=$(ls "$windows"/Sonvera-*-win64-setup.exe)
 wine_run "$setup" /S && timeout 120 wineserver -w
-for f in sonvera.exe sonvera-batch.exe Uninstall.exe platforms/qwindows.dll skins/skin1.skn help/index.html; do
+for f in sonvera.exe sonvera-batch.exe Uninstall.exe platforms/qwindows.dll skins/skin1.skn help/index.html \
+         "${licences[@]/#/licences/}"; do
   [ -f "$installed/$f" ] || fail "installer: no $f in Program Files\\Sonvera"
 done
 [ -f "$menu/Sonvera.lnk" ] || fail "installer: no Start-menu entry"

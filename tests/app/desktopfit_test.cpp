@@ -14,6 +14,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -203,7 +205,8 @@ TEST_F(Summary, TheBarCountsTheBatchAndFailedRowsTellWhy)
     ASSERT_TRUE(waitForWorkerEnd());
     QTest::qWait(1); // the end of the worker reaches the window after its changes
 
-    EXPECT_EQ(window->suiprb_main->text(), QStringLiteral("1 finished, 1 failed, 0 stopped"));
+    // The worker never reached c.mp3.
+    EXPECT_EQ(window->suiprb_main->text(), QStringLiteral("1 finished, 1 failed, 0 stopped, 1 not converted"));
     EXPECT_EQ(window->suiprb_main->value(), 0);
     QTreeWidgetItem *failed = window->suilv_main->topLevelItem(1);
     EXPECT_EQ(failed->text(5), QStringLiteral("failed"));
@@ -212,13 +215,62 @@ TEST_F(Summary, TheBarCountsTheBatchAndFailedRowsTellWhy)
     EXPECT_TRUE(window->suilv_main->topLevelItem(0)->toolTip(5).isEmpty());
     EXPECT_TRUE(window->suilv_main->topLevelItem(2)->toolTip(5).isEmpty());
 
-    // It stays until the next batch starts.
+    // It goes with its list, even when the next command lists nothing.
     files->choices.push_back({});
     skin->click(QStringLiteral("tomp3"));
-    EXPECT_EQ(window->suiprb_main->text(), QStringLiteral("1 finished, 1 failed, 0 stopped"));
-    workers->script = nullptr;
-    startJob(QStringLiteral("tomp3"), {source(QStringLiteral("d.wav"))});
     EXPECT_EQ(window->suiprb_main->text(), QStringLiteral("0%"));
+}
+
+// The list shows the row the batch works on, unless the user has just
+// scrolled it himself.
+TEST_F(Summary, TheListFollowsTheBatchUnlessTheUserScrolled)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    workers->script = [](FakeWorker &w) {
+        w.context.host->beginRow(50);
+        w.released = true;
+    };
+    QStringList chosen;
+    for (int i = 0; i < 60; ++i)
+        chosen << source(QStringLiteral("f%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+    startJob(QStringLiteral("towav"), chosen);
+    ASSERT_TRUE(waitForWorkerEnd());
+    QTest::qWait(1);
+    QTreeWidget *list = window->suilv_main;
+    const auto shown = [list](int row) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        return rect.top() >= 0 && rect.bottom() < list->viewport()->height();
+    };
+    EXPECT_TRUE(shown(50));
+    EXPECT_FALSE(shown(0));
+
+    workers->script = [](FakeWorker &w) {
+        w.context.host->beginRow(55);
+        w.released = true;
+    };
+    startJob(QStringLiteral("towav"), chosen);
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_TRUE(waitForWorkerEnd());
+    QTest::qWait(1);
+    EXPECT_TRUE(shown(0));
+    EXPECT_FALSE(shown(55));
+}
+
+TEST_F(Summary, FilesLeftOutAndRowsKeptAsTheyWereCountAsSkipped)
+{
+    workers->script = [](FakeWorker &w) {
+        IJobHost &host = *w.context.host;
+        host.beginRow(0);
+        host.setRowState(0, QStringLiteral("finish"));
+        host.beginRow(1); // its output exists and the user kept it
+        w.released = true;
+    };
+    startJob(QStringLiteral("towav"), {source(QStringLiteral("a.mp3")), source(QStringLiteral("b.mp3")),
+                                       source(QStringLiteral("c.mp3"), 1000, false)});
+    ASSERT_TRUE(waitForWorkerEnd());
+    QTest::qWait(1);
+    EXPECT_EQ(window->suiprb_main->text(), QStringLiteral("1 finished, 0 failed, 0 stopped, 2 skipped"));
 }
 
 // What a tooltip tells the eye, the cell's description tells a screen reader.
@@ -252,7 +304,7 @@ TEST_F(Summary, AStoppedBatchCountsItsStoppedRow)
     skin->click(QStringLiteral("stop"));
     ASSERT_TRUE(waitForWorkerEnd());
     EXPECT_TRUE(QTest::qWaitFor(
-        [this] { return window->suiprb_main->text() == QStringLiteral("0 finished, 0 failed, 1 stopped"); }));
+        [this] { return window->suiprb_main->text() == QStringLiteral("0 finished, 0 failed, 1 stopped, 1 not converted"); }));
 }
 
 // F1 in a settings dialog, or in a box it opened, opens the manual at the

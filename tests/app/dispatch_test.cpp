@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"help_button", QStringLiteral("menu pm_help at 69,56")},
                       std::pair{"quit", QStringLiteral("box Are you sure to quit?")},
                       std::pair{"minimize", QStringLiteral("minimized")},
-                      std::pair{"web", QStringLiteral("launch explorer ") + HomePageAddress + QStringLiteral(" 5")},
+                      std::pair{"web", QStringLiteral("launch ") + homePageCommandLine() + QStringLiteral(" 5")},
                       // No job runs: stop has nothing to stop.
                       std::pair{"stop", QString()}, std::pair{"towav_disable", QString()},
                       std::pair{"stop_disable", QString()}, std::pair{"Towav", QString()},

@@ -87,10 +87,11 @@ TEST_F(ListingTest, RowsAreSortedByFileNameAndDescribeTheFile)
     const QString a = source(QStringLiteral("a.mp3"), 3500000, true, 44100, 2);
     startJob(QStringLiteral("towav"), {b, a});
     ASSERT_EQ(window->suilv_main->topLevelItemCount(), 2);
-    const QStringList first{QStringLiteral("a.mp3"), a, QStringLiteral("3.34MB"), QStringLiteral("44100Hz"),
+    const QStringList first{QStringLiteral("a.mp3"), a, QStringLiteral("3.5 MB"), QStringLiteral("44100Hz"),
                             QStringLiteral("stereo"), QStringLiteral("unconvert")};
     for (int column = 0; column < 6; ++column)
         EXPECT_EQ(rowText(0, column), first[column]);
+    EXPECT_EQ(window->suilv_main->topLevelItem(0)->toolTip(1), a) << "the whole path, which the column cuts";
     EXPECT_EQ(rowText(1, 3), QStringLiteral("22050Hz"));
     EXPECT_EQ(rowText(1, 4), QStringLiteral("mono"));
     EXPECT_EQ(workers->created[0].rows, (QStringList{a, b}));

@@ -2,6 +2,8 @@
 #include "skin/skinselect.h"
 #include "tests/app/window_fixture.h"
 
+#include <QMenu>
+
 namespace {
 
 using SkinTest = WindowTest;
@@ -65,6 +67,42 @@ TEST_F(SkinTest, OthersWithoutTheFormReloadsTheStoredSkinAndWritesNothing)
     EXPECT_EQ(skin->calls, (QStringList{"Remove", "Load " + bad, "Apply za3dividizuv", "Remove",
                                         "Load " + skin::numberedSkinFile(6), "Apply za3dividizuv"}));
     EXPECT_EQ(config.readSettings(), QByteArray("[basic]\nskin=6\n"));
+}
+
+// The skin submenu marks the skin in use, in both menus, as it opens.
+TEST_F(SkinTest, TheSkinMenusCheckTheSkinInUse)
+{
+    const auto checked = [this](const char *menuName) {
+        auto *menu = window->findChild<QMenu *>(QLatin1String(menuName));
+        EXPECT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        QStringList names;
+        for (QAction *item : menu->actions())
+            if (item->isChecked())
+                names << item->objectName();
+        return names;
+    };
+    EXPECT_EQ(checked("Selectskin2"), QStringList{QStringLiteral("Skin11")}) << "skin 1 without a settings file";
+    action(QStringLiteral("Skin42"))->trigger();
+    EXPECT_EQ(checked("Selectskin2"), QStringList{QStringLiteral("Skin41")});
+    EXPECT_EQ(checked("Selectskin3"), QStringList{QStringLiteral("Skin42")});
+
+    const QString chosen = source(QStringLiteral("fine.skn"));
+    files->choices.push_back({chosen});
+    action(QStringLiteral("Others1"))->trigger();
+    EXPECT_EQ(checked("Selectskin3"), QStringList{QStringLiteral("Others2")});
+
+    // And it is drawn: the check mark's blue at the right end of the item.
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("Selectskin3"));
+    menu->popup(QPoint(0, 0));
+    const QRect item = menu->actionGeometry(action(QStringLiteral("Others2")));
+    const QImage image = menu->grab(QRect(item.right() - 24, item.top(), 24, item.height())).toImage();
+    bool blue = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            blue = blue || image.pixelColor(x, y) == QColor(0, 44, 200);
+    EXPECT_TRUE(blue);
+    menu->hide();
 }
 
 } // namespace

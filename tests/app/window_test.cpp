@@ -29,14 +29,39 @@ TEST_F(WindowLayout, BorderlessWindowWithListAndBarAtTheirBounds)
     EXPECT_TRUE(reader->wmaEnabled);
     EXPECT_TRUE(writer->wmaEnabled);
     const QStringList captions{"File name", "Full path", "Size", "Sample rate", "Channel", "State"};
+    // The given widths where the captions and sizes fit them; what a wider
+    // Size or Sample rate takes comes out of Full path, down to its caption.
     const int widths[] = {90, 80, 50, 70, 60, 70};
+    QHeaderView *header = window->suilv_main->header();
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(window->suilv_main->headerItem()->text(i), captions[i]);
-        EXPECT_EQ(window->suilv_main->header()->sectionSize(i), widths[i]);
+        if (i != 1 && i != 2) {
+            EXPECT_EQ(header->sectionSize(i), std::max(widths[i], header->sectionSizeHint(i))) << i;
+        }
     }
+    EXPECT_LE(header->sectionSize(1), 80);
+    EXPECT_GE(header->sectionSize(1), std::max(50, header->sectionSizeHint(1)));
     // A column keeps within its limits.
-    window->suilv_main->header()->resizeSection(2, 120);
-    EXPECT_EQ(window->suilv_main->header()->sectionSize(2), 50);
+    header->resizeSection(0, 400);
+    EXPECT_EQ(header->sectionSize(0), 200);
+}
+
+// The captions show whole, and the Size column its widest text, also in the
+// larger fonts of a desktop at 150 % and 200 %.
+TEST_F(WindowLayout, ColumnsFitTheirCaptionsAtEveryScale)
+{
+    QHeaderView *header = window->suilv_main->header();
+    const QFont normal = window->font();
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() * scale);
+        window->setFont(font);
+        const int widest = window->suilv_main->fontMetrics().horizontalAdvance(QStringLiteral("999.9 MB"));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << "column " << i << " at " << scale;
+        EXPECT_GT(header->sectionSize(2), widest) << scale;
+    }
+    window->setFont(normal);
 }
 
 TEST_F(WindowLayout, MenusHoldTheirItemsInOrder)

@@ -55,4 +55,13 @@ TEST(HelpManual, LocalLinksResolve)
     }
 }
 
+// The sections the program opens (F1 in each settings dialog, and the page
+// that stands in for a home page) are there.
+TEST(HelpManual, HoldsTheSectionsTheProgramOpens)
+{
+    const QSet<QString> anchors = anchorsOf(readPage(QStringLiteral("index.html")));
+    for (const char *section : {"mp3settings", "wavsettings", "selectdir", "about-sonvera"})
+        EXPECT_TRUE(anchors.contains(QLatin1String(section))) << section;
+}
+
 } // namespace

@@ -4,7 +4,10 @@
 #include "platform/launch.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <utility>
@@ -63,7 +66,7 @@ TEST_F(About, ALeftClickOnTheLinkOpensTheHomePageMaximized)
     EXPECT_TRUE(launched.empty());
     QTest::mouseClick(about.lbl_web, Qt::LeftButton);
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].first, "explorer " + HomePageAddress);
+    EXPECT_EQ(launched[0].first, homePageCommandLine());
     EXPECT_EQ(launched[0].second, 3);
 }
 
@@ -76,6 +79,39 @@ TEST_F(About, TheLinkOpensOnlyWhenReleasedOverIt)
     QTest::mouseRelease(about.lbl_web, Qt::LeftButton, {}, away);
     QTest::mouseRelease(about.lbl_web, Qt::LeftButton);
     EXPECT_TRUE(launched.empty());
+}
+
+// The box names the libraries as this build runs them, and "Licences" shows
+// each one's terms and the full licence texts, from the program itself.
+TEST_F(About, NamesTheLibrariesAndShowsTheirLicences)
+{
+    about.showAbout();
+    for (const char *name : {"Qt ", "FFmpeg ", "LAME ", "TagLib ", "libebur128 "})
+        EXPECT_TRUE(about.lbl_libraries->text().contains(QLatin1String(name))) << name;
+    about.btn_licences->click();
+    ASSERT_NE(about.fm_licences, nullptr);
+    EXPECT_TRUE(about.fm_licences->isVisible());
+    auto *files = about.fm_licences->findChild<QComboBox *>();
+    auto *text = about.fm_licences->findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(files && text);
+    for (const char *name : {"FFmpeg", "LAME", "TagLib", "libebur128", "snapshot.debian.org"})
+        EXPECT_TRUE(text->toPlainText().contains(QLatin1String(name))) << name;
+    const struct {
+        const char *file, *words;
+    } terms[] = {{"qt6-base.copyright.txt", "LGPL-3"},
+                 {"ffmpeg.copyright.txt", "FFmpeg"},
+                 {"lame.copyright.txt", "LAME"},
+                 {"taglib.copyright.txt", "MPL"},
+                 {"libebur128.copyright.txt", "MIT"},
+                 {"LGPL-2.1.txt", "GNU LESSER GENERAL PUBLIC LICENSE"},
+                 {"LGPL-3.txt", "GNU LESSER GENERAL PUBLIC LICENSE"},
+                 {"GPL-3.txt", "GNU GENERAL PUBLIC LICENSE"}};
+    for (const auto &term : terms) {
+        const int index = files->findText(QLatin1String(term.file));
+        ASSERT_GE(index, 0) << term.file;
+        files->setCurrentIndex(index);
+        EXPECT_TRUE(text->toPlainText().contains(QLatin1String(term.words))) << term.file;
+    }
 }
 
 } // namespace

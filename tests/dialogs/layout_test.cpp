@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -134,18 +135,40 @@ TEST_P(DialogTabs, FollowTheLayoutTopToBottom)
               (GetParam().order + GetParam().order.mid(0, 1)).join(QStringLiteral(" | ")).toStdString());
 }
 
+// Enter presses OK whichever control has the focus, the other buttons included.
+TEST_P(DialogTabs, EnterPressesOkFromEveryControl)
+{
+    TempConfig config;
+    const auto window = GetParam().make();
+    auto *dialog = qobject_cast<QDialog *>(window.get());
+    ASSERT_NE(dialog, nullptr);
+    for (int stop = 0; stop < GetParam().order.size(); ++stop) {
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        for (int i = 0; i < stop; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString focused = GetParam().order[stop];
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible()) << qPrintable(focused);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << qPrintable(focused);
+        dialog->hide();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogTabs,
     ::testing::Values(
         TabCase{"mp3settings", [] { return std::make_unique<Tfm_mp3settings>(); },
                 // Of a group of radio buttons, Tab visits the chosen one.
-                {"QRadioButton Encode with high quality (reduce speed)", "QSlider", "QComboBox", "QComboBox", "QLineEdit",
-                 "QPushButton Select directory", "QCheckBox Normalize To:", "QRadioButton peak per block", "QSpinBox",
+                // The high-quality preset, which the jobs use without a file, leaves the encoder controls out.
+                {"QRadioButton Encode with high quality (reduce speed)", "QLineEdit", "QPushButton Select directory", "QCheckBox Normalize To:", "QRadioButton peak per block", "QSpinBox",
                  "QCheckBox Enable Fade  In/Out", "QSpinBox", "QSpinBox", "QPushButton OK",
                  "QPushButton Default", "QPushButton Cancel"}},
         TabCase{"wavsettings", [] { return std::make_unique<Tfm_wavsettings>(); },
                 {"QLineEdit", "QPushButton Select directory", "QRadioButton Decode MP3s to CD quality(for burn Audio CD)",
-                 "QCheckBox Normalize To:  ", "QRadioButton peak per block", "QSpinBox", "QCheckBox Enable Fade In/Out", "QSpinBox", "QSpinBox",
+                 // Without a file the decode job fades but does not normalize.
+                 "QCheckBox Normalize To:  ", "QCheckBox Enable Fade In/Out", "QSpinBox", "QSpinBox",
                  "QPushButton OK", "QPushButton Cancel"}}),
     [](const auto &info) { return std::string(info.param.name); });
 

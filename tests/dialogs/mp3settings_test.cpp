@@ -61,13 +61,13 @@ void expectStates(const Mp3States &actual, const Mp3States &expected)
     EXPECT_EQ(actual.encoders, expected.encoders);
 }
 
-TEST_F(Mp3Dialog, FirstShowingWithoutAFileShowsTheDefaultsAndOkWritesThemInOrder)
+TEST_F(Mp3Dialog, FirstShowingWithoutAFileShowsWhatTheJobsUseAndOkWritesItInOrder)
 {
     showWith();
-    EXPECT_TRUE(dialog.suirb_customer->isChecked());
-    expectStates(statesOf(dialog), {true, true, true, true, true, true});
-    EXPECT_EQ(dialog.suicb_samplerate->currentIndex(), -1);
-    EXPECT_EQ(dialog.suicb_mode->currentIndex(), -1);
+    EXPECT_TRUE(dialog.suirb_high_quality->isChecked());
+    expectStates(statesOf(dialog), {true, true, true, true, true, false});
+    EXPECT_EQ(dialog.suicb_samplerate->currentText(), "44100HZ");
+    EXPECT_EQ(dialog.suicb_mode->currentText(), "stereo");
     EXPECT_EQ(dialog.suiTbr_bitrate->value(), 0);
     EXPECT_EQ(dialog.lbl_bitrate->text(), "0 KBits");
     EXPECT_EQ(dialog.suied_directory->text(), platform::defaultOutputDirectory());
@@ -78,11 +78,48 @@ TEST_F(Mp3Dialog, FirstShowingWithoutAFileShowsTheDefaultsAndOkWritesThemInOrder
     dialog.suibtn_ok->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    // No "mode": the normalize job's own default (joint stereo) stays.
     EXPECT_EQ(QString::fromUtf8(config.readSettings()),
               "[Mp3option]\ndir=" + platform::defaultOutputDirectory() +
-                  "\nmode=-1\nnormalize=1\nnormalizesize=98\nfade=1\nfade in=10\nfade out=20\n"
-                  "quickmode=Customer\nbitrate=0\nsamplerate=0\n"
+                  "\nnormalize=1\nnormalizesize=98\nfade=1\nfade in=10\nfade out=20\n"
+                  "quickmode=High quality\nbitrate=0\nsamplerate=44100\n"
                   "NormalizeMode=block peak\nLoudnessTarget=-18\nTruePeakCeiling=-1\n");
+}
+
+// What the two MP3 jobs read from the section.
+QString mp3JobsView()
+{
+    namespace key = settings::key;
+    const settings::TIniFile ini;
+    const QString quick = ini.read(key::Mp3QuickMode).toLower();
+    return QStringLiteral("rate=%1 mode=%2/%3 bitrate=%4 quality=%5 normalize=%6 size=%7 fade=%8 %9/%10")
+        .arg(ini.read(key::Mp3SampleRate))
+        .arg(ini.read(key::Mp3Mode))
+        .arg(ini.read(key::Mp3Mode, key::Mp3NormalizeJobMode))
+        .arg(ini.read(key::Mp3Bitrate))
+        .arg(quick == "high quality" || quick == "low quality" ? quick : QStringLiteral("kept"))
+        .arg(ini.read(key::Mp3Normalize))
+        .arg(ini.read(key::Mp3NormalizeSize))
+        .arg(ini.read(key::Mp3Fade))
+        .arg(ini.read(key::Mp3FadeIn))
+        .arg(ini.read(key::Mp3FadeOut));
+}
+
+TEST_F(Mp3Dialog, OkWithoutAChangeLeavesWhatTheJobsDo)
+{
+    const char *const files[] = {"",
+                                 "normalize=0\nfade=1\n",
+                                 "mode=0\nsamplerate=22050\nbitrate=192\n",
+                                 "quickmode=Low quality\nfade=0\n",
+                                 "quickmode=Customer\nmode=1\n",
+                                 "fade in=3\nfade out=7\nnormalizesize=80\n"};
+    for (const char *file : files) {
+        config.writeSettings(QByteArray("[Mp3option]\n") + file);
+        const QString before = mp3JobsView();
+        dialog.show();
+        dialog.suibtn_ok->click();
+        EXPECT_EQ(mp3JobsView(), before) << file;
+    }
 }
 
 TEST_F(Mp3Dialog, EveryBitRateOfTheTableSurvivesShowAndOk)
@@ -104,13 +141,13 @@ TEST_F(Mp3Dialog, ValuesOutsideTheTablesLeaveTheirControlsAlone)
 {
     showWith("bitrate=160\nsamplerate=22050\nmode=0\n");
     dialog.hide();
-    for (const char *file : {"bitrate=100\nsamplerate=44000\n", "bitrate=384\n", ""}) {
+    for (const char *file : {"bitrate=100\nsamplerate=44000\n", "bitrate=384\nsamplerate=0\n"}) {
         config.writeSettings(QByteArray("[Mp3option]\n") + file);
         dialog.show();
         EXPECT_EQ(dialog.suiTbr_bitrate->value(), 13) << file;
         EXPECT_EQ(dialog.lbl_bitrate->text(), "160 KBits");
         EXPECT_EQ(dialog.suicb_samplerate->currentText(), "22050HZ");
-        EXPECT_EQ(dialog.suicb_mode->currentText(), "mono") << "a missing mode keeps the list";
+        EXPECT_EQ(dialog.suicb_mode->currentText(), "stereo") << "a missing mode is the jobs' stereo";
         dialog.hide();
     }
 }
@@ -147,7 +184,7 @@ class Mp3Rules : public Mp3Dialog, public ::testing::WithParamInterface<RuleCase
 
 TEST_P(Mp3Rules, SwitchTheDependentControls)
 {
-    showWith();
+    showWith("quickmode=Customer\n");
     GetParam().action(dialog);
     expectStates(statesOf(dialog), GetParam().expected);
 }
@@ -192,11 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Mp3Dialog, FileStatesLoadThroughTheRules)
 {
-    // Normalization off in the file turns fade off, whatever the file says of fade.
+    // The jobs fade without normalizing, so the fade switch shows the file's.
     showWith("normalize=0\nfade=1\nquickmode=High quality\nsamplerate=22050\nmode=0\nbitrate=192\n");
-    expectStates(statesOf(dialog), {false, false, false, false, false, false});
+    expectStates(statesOf(dialog), {false, false, true, true, true, false});
     dialog.suibtn_ok->click();
-    EXPECT_EQ(value("fade"), "0");
+    EXPECT_EQ(value("fade"), "1");
     EXPECT_EQ(value("quickmode"), "High quality");
     EXPECT_EQ(value("samplerate"), "22050");
     EXPECT_EQ(value("mode"), "0");
@@ -223,9 +260,9 @@ TEST_F(Mp3Dialog, DefaultWritesNothingAndItsUnsavedStateOutlivesCancel)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(QFile::exists(config.settingsPath()));
 
-    dialog.show();
+    // Values outside the tables leave the unsaved choices shown.
+    showWith("samplerate=44000\nbitrate=100\nmode=1\n");
     EXPECT_EQ(dialog.suicb_samplerate->currentText(), "44100HZ");
-    EXPECT_EQ(dialog.suicb_mode->currentText(), "stereo");
     EXPECT_EQ(dialog.lbl_bitrate->text(), "128 KBits");
 }
 
@@ -253,7 +290,7 @@ TEST_F(Mp3Dialog, AFailedWriteLeavesTheDialogOpenAndGoesToTheErrorHandler)
     // Once the file can be written again, the same OK saves.
     QTest::mouseClick(dialog.suibtn_ok, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(value("samplerate"), "0");
+    EXPECT_EQ(value("samplerate"), "44100");
 }
 
 // The loudness choice: shown from the file, switched by "Normalize To:" and

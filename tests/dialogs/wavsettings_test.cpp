@@ -60,11 +60,12 @@ void expectStates(const WavStates &actual, const WavStates &expected)
     EXPECT_EQ(actual.suited, expected.suited);
 }
 
-TEST_F(WavDialog, FirstShowingWithoutAFileShowsTheDefaultsAndOkWritesThemInOrder)
+TEST_F(WavDialog, FirstShowingWithoutAFileShowsWhatTheJobDoesAndOkWritesItInOrder)
 {
     EXPECT_FALSE(dialog.suirb_decode_cd_quality->isChecked() || dialog.suirb_decode_suited->isChecked());
     showWith();
-    expectStates(statesOf(dialog), {true, true, true, true, true, true, false});
+    // The decode job does not normalize without the keys, but fades.
+    expectStates(statesOf(dialog), {false, false, true, true, true, true, false});
     EXPECT_EQ(dialog.suiedt_output_dir->text(), platform::defaultOutputDirectory());
     EXPECT_EQ(dialog.up_normalize->value(), 98);
     EXPECT_EQ(dialog.ud_fadein->value(), 5);
@@ -72,10 +73,45 @@ TEST_F(WavDialog, FirstShowingWithoutAFileShowsTheDefaultsAndOkWritesThemInOrder
 
     dialog.suibtn_select_dir->click();
     EXPECT_FALSE(dialog.isVisible());
+    // No "Format": stored as "CD quality" it would normalize every block.
     EXPECT_EQ(QString::fromUtf8(config.readSettings()),
               "[WavOption]\nDir=" + platform::defaultOutputDirectory() +
-                  "\nNormalize=yes\nNormalizesize=98\nFormat=CD quality\nFade=1\nFade In=5\nFade Out=5\n"
+                  "\nNormalize=no\nNormalizesize=98\nFade=1\nFade In=5\nFade Out=5\n"
                   "NormalizeMode=block peak\nLoudnessTarget=-18\nTruePeakCeiling=-1\n");
+}
+
+// What the decode job reads from the section: its format, whether it
+// normalizes a block, and the values it takes at its start.
+QString decodeJobView()
+{
+    namespace key = settings::key;
+    const settings::TIniFile ini;
+    const bool normalizes = ini.read(key::WavNormalize) == "yes" || ini.read(key::WavFormat, QString()) == "CD quality";
+    return QStringLiteral("%1 normalize=%2 size=%3 fade=%4 %5/%6")
+        .arg(ini.read(key::WavFormat) == "CD quality" ? "cd" : "suited")
+        .arg(normalizes)
+        .arg(ini.read(key::WavNormalizeSize))
+        .arg(ini.read(key::WavFade))
+        .arg(ini.read(key::WavFadeIn))
+        .arg(ini.read(key::WavFadeOut));
+}
+
+TEST_F(WavDialog, OkWithoutAChangeLeavesWhatTheJobDoes)
+{
+    const char *const files[] = {"",
+                                 "Normalize=no\n",
+                                 "Normalize=no\nFade=1\nFormat=suited\n",
+                                 "Normalize=yes\nFade=0\n",
+                                 "Normalize=no\nFormat=CD quality\n",
+                                 "Format=suited\nFade In=7\n",
+                                 "Normalize=Yes\nFormat=cd quality\n"};
+    for (const char *file : files) {
+        config.writeSettings(QByteArray("[WavOption]\n") + file);
+        const QString before = decodeJobView();
+        dialog.show();
+        dialog.suibtn_select_dir->click();
+        EXPECT_EQ(decodeJobView(), before) << file;
+    }
 }
 
 struct FileCase {
@@ -99,12 +135,15 @@ TEST_P(WavFile, ShowsTheStoredStates)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WavFile,
-    ::testing::Values(FileCase{"NormalizeNo", "Normalize=no\nFade=1\n", {false, false, false, false, false, true, false}},
-                      FileCase{"NormalizeCapitalYes", "Normalize=Yes\n", {false, false, false, false, false, true, false}},
+    ::testing::Values(FileCase{"NormalizeNoFadeOn", "Normalize=no\nFade=1\n", {false, false, true, true, true, true, false}},
+                      FileCase{"NormalizeNoFadeOff", "Normalize=no\nFade=0\n", {false, false, false, false, false, true, false}},
+                      FileCase{"NormalizeCapitalYes", "Normalize=Yes\nFade=0\n", {false, false, false, false, false, true, false}},
                       FileCase{"FadeOff", "Normalize=yes\nFade=0\n", {true, true, false, true, false, true, false}},
-                      FileCase{"Suited", "Format=suited\n", {true, true, true, true, true, false, true}},
-                      FileCase{"EmptyFormat", "Format=\n", {true, true, true, true, true, false, true}},
-                      FileCase{"LowerCaseCd", "Format=cd quality\n", {true, true, true, true, true, false, true}}),
+                      FileCase{"StoredCdQualityNormalizes", "Normalize=no\nFormat=CD quality\n",
+                               {true, true, true, true, true, true, false}},
+                      FileCase{"Suited", "Normalize=yes\nFormat=suited\n", {true, true, true, true, true, false, true}},
+                      FileCase{"EmptyFormat", "Format=\n", {false, false, true, true, true, false, true}},
+                      FileCase{"LowerCaseCd", "Format=cd quality\n", {false, false, true, true, true, false, true}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct RuleCase {
@@ -122,7 +161,7 @@ class WavRules : public WavDialog, public ::testing::WithParamInterface<RuleCase
 
 TEST_P(WavRules, SwitchTheDependentControls)
 {
-    showWith();
+    showWith("Normalize=yes\n");
     GetParam().action(dialog);
     expectStates(statesOf(dialog), GetParam().expected);
 }
@@ -146,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WavDialog, OkWithNormalizationOffWritesNoAndTheLevelShown)
 {
-    showWith("Normalizesize=77\nFormat=suited\n");
+    showWith("Normalize=yes\nNormalizesize=77\nFormat=suited\n");
     dialog.suicb_normalize->click();
     dialog.suibtn_select_dir->click();
     EXPECT_EQ(value("Normalize"), "no");
@@ -164,7 +203,7 @@ TEST_F(WavDialog, UnsavedChangesDoNotSurviveAShowing)
     dialog.suibtn_select_cancel->click();
     EXPECT_FALSE(QFile::exists(config.settingsPath()));
     dialog.show();
-    expectStates(statesOf(dialog), {true, true, true, true, true, true, false});
+    expectStates(statesOf(dialog), {false, false, true, true, true, true, false});
     EXPECT_EQ(dialog.ud_fadein->value(), 5);
 }
 

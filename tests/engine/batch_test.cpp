@@ -84,8 +84,17 @@ TEST_F(Batch, UsageErrorsExitTwo)
         const BatchResult r = batch.run(args);
         EXPECT_TRUE(r.exitedNormally);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("usage: sonvera-batch")));
+        // One line: what is wrong, and where the usage is.
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("sonvera-batch: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith(QStringLiteral(" (try sonvera-batch --help)\n"))) << r.err.toStdString();
     }
+    const BatchResult help = batch.run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: sonvera-batch")));
+    const BatchResult version = batch.run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("sonvera-batch " SONVERA_VERSION "\n"));
 }
 
 // --loudness and --true-peak choose loudness mode for the run only: the
@@ -172,14 +181,14 @@ TEST_F(Batch, MissingSettingsFileExitsTwoAndMissingInputsAreNamed)
 // that agree with the files' states.
 void expectReportShape(const QJsonObject &report)
 {
-    const QStringList top{"failed", "files", "finished", "job", "skipped", "stopped"};
+    const QStringList top{"failed", "files", "finished", "job", "not converted", "skipped", "stopped"};
     EXPECT_EQ(report.keys(), top);
     QMap<QString, int> counted;
     for (const QJsonValue &file : report[QStringLiteral("files")].toArray()) {
         EXPECT_EQ(file.toObject().keys(), (QStringList{"loudness", "output", "reason", "seconds", "source", "state"}));
         ++counted[file[QStringLiteral("state")].toString()];
     }
-    for (const char *state : {"finished", "failed", "stopped", "skipped"})
+    for (const char *state : {"finished", "failed", "stopped", "skipped", "not converted"})
         EXPECT_EQ(report[QLatin1String(state)].toInt(), counted.value(QLatin1String(state))) << state;
 }
 
@@ -194,7 +203,7 @@ TEST_F(Batch, ReportNamesEveryFileWithHowItEnded)
     const BatchResult r = batch.run(QStringLiteral("towav"), {ogg, random, cbr, gone},
                                     {QStringLiteral("--no"), QStringLiteral("--report"), report});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("1 finished, 0 failed, 0 stopped\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("1 finished, 0 failed, 0 stopped, 3 skipped\n"))) << r.out.toStdString();
 
     const QJsonObject doc = readReport(report);
     expectReportShape(doc);

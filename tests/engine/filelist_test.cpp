@@ -8,15 +8,18 @@
 
 namespace {
 
+// As a file manager writes it: units of 1000, one decimal.
 TEST(FileList, SizeText)
 {
-    EXPECT_EQ(engine::sizeText(1048576), "1.00MB");
-    EXPECT_EQ(engine::sizeText(3500000), "3.34MB");
-    EXPECT_EQ(engine::sizeText(1000000), "0.95MB");
-    EXPECT_EQ(engine::sizeText(0), "0.00MB");
-    // Five significant digits: from 1000 MB on the second decimal is 0.
-    EXPECT_EQ(engine::sizeText(1294538319), "1234.60MB");
-    EXPECT_EQ(engine::sizeText(qint64(3) << 30), "3072.00MB");
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {{0, "0 bytes"},           {1, "1 byte"},          {999, "999 bytes"},
+                 {1000, "1.0 kB"},         {13730000, "13.7 MB"},  {3500000, "3.5 MB"},
+                 {1048576, "1.0 MB"},      {999949, "999.9 kB"},   {999950, "1.0 MB"},
+                 {qint64(3) << 30, "3.2 GB"}, {qint64(5000) << 30, "5.4 TB"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(engine::sizeText(c.bytes), c.text) << c.bytes;
 }
 
 TEST(FileList, InvalidFileMessagePerCommand)
@@ -51,7 +54,7 @@ TEST_F(Examine, ValidFileGivesItsRowAndClosesTheReader)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->fileName, "b.mp3");
     EXPECT_EQ(row->fullPath, path);
-    EXPECT_EQ(row->sizeText, "1.00MB");
+    EXPECT_EQ(row->sizeText, "1.0 MB");
     EXPECT_EQ(row->sampleRateText, "22050Hz");
     EXPECT_EQ(row->channelText, "mono");
     EXPECT_EQ(row->state, "unconvert");
@@ -82,6 +85,26 @@ TEST(FileList, RowsSortedByName)
     EXPECT_EQ(rows[0].fullPath, "/2/a.mp3");
     EXPECT_EQ(rows[1].fullPath, "/1/a.mp3");
     EXPECT_EQ(rows[2].fullPath, "/1/b.mp3");
+}
+
+// Every file chosen is counted once, and the extra counts show only when not 0.
+TEST(FileList, SummaryCountsEveryFile)
+{
+    struct Case {
+        QStringList states;
+        int reached, leftOut;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{"finish", "failed", "stopped"}, 3, 0, "1 finished, 1 failed, 1 stopped"},
+        {{"finish"}, 1, 3, "1 finished, 0 failed, 0 stopped, 3 skipped"},
+        // A moved source ends the batch on its own row; the rows after it were never reached.
+        {{"finish", "unconvert", "unconvert", "unconvert"}, 2, 0, "1 finished, 0 failed, 0 stopped, 1 skipped, 2 not converted"},
+        {{"stopped", "unconvert"}, 1, 1, "0 finished, 0 failed, 1 stopped, 1 skipped, 1 not converted"},
+        {{}, 0, 2, "0 finished, 0 failed, 0 stopped, 2 skipped"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(engine::summaryText(engine::summarize(c.states, c.reached, c.leftOut)), c.text) << c.text;
 }
 
 } // namespace

@@ -233,7 +233,7 @@ TEST_F(JobLoop, SourceAndOutputTheSameFileIsNotTouched)
     addSource(QStringLiteral("b.mp3"));
     const QByteArray before = readFile(a);
     run(engine::JobKind::ToWav);
-    const QString message = QStringLiteral("Failed to create Wavfile ") + a + QStringLiteral(": the name is a source file of this batch");
+    const QString message = QStringLiteral("Failed to create Wavfile ") + a + QStringLiteral(" (the name is a source file of this batch)");
     EXPECT_EQ(rig.log.with("message "), Lines{"ERROR!|" + message.toStdString()});
     EXPECT_EQ(rig.host.reasons, (std::map<int, QString>{{0, message}}));
     EXPECT_EQ(rig.log.with("writer create ").size(), 1u);
@@ -261,7 +261,7 @@ TEST_F(JobLoop, AnOutputNameReachingASourceThroughALinkFailsTheRow)
     EXPECT_TRUE(rig.log.with("writer create ").empty());
     EXPECT_EQ(readFile(b), before);
     for (int row : {0, 1})
-        EXPECT_TRUE(rig.host.reasons.at(row).endsWith(QStringLiteral(": the name is a source file of this batch")));
+        EXPECT_TRUE(rig.host.reasons.at(row).endsWith(QStringLiteral(" (the name is a source file of this batch)")));
 }
 
 // A dangling link is a name taken like any other: asked about, and No
@@ -295,8 +295,8 @@ TEST_P(UnusableFolder, FailsEachRowSayingWhy)
     EXPECT_TRUE(rig.log.with("writer create ").empty());
     EXPECT_TRUE(rig.log.with("launch ").empty());
     const QString reason = rig.host.reasons.at(0);
-    EXPECT_TRUE(reason.endsWith(folder.isEmpty() ? QStringLiteral("no output folder is set")
-                                                 : QStringLiteral("relative/out is not a full path")))
+    EXPECT_TRUE(reason.endsWith(folder.isEmpty() ? QStringLiteral("(no output folder is set)")
+                                                 : QStringLiteral("relative/out is not a full path)")))
         << reason.toStdString();
     EXPECT_FALSE(QDir(QStringLiteral("relative")).exists());
 }
@@ -391,7 +391,7 @@ TEST_F(JobLoop, AnOutputThatCannotBeCreatedSaysWhy)
     rig.writer.errorText = QStringLiteral("File name too long");
     run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("message "),
-              Lines{"ERROR!|Failed to create Wavfile " + out.toStdString() + "/a.wav: File name too long"});
+              Lines{"ERROR!|Failed to create Wavfile " + out.toStdString() + "/a.wav (File name too long)"});
     EXPECT_EQ(state(0), "failed");
 }
 
@@ -403,7 +403,7 @@ TEST_F(JobLoop, OutputThatCannotBeFinishedFails)
     rig.writer.errorText = QStringLiteral("No space left on device");
     run(engine::JobKind::ToWav);
     EXPECT_EQ(rig.log.with("message "),
-              Lines{"ERROR!|Failed to create Wavfile " + out.toStdString() + "/a.wav: No space left on device"});
+              Lines{"ERROR!|Failed to create Wavfile " + out.toStdString() + "/a.wav (No space left on device)"});
     EXPECT_EQ(state(0), "failed");
     EXPECT_TRUE(rig.log.with("writetags ").empty());
 }

@@ -33,6 +33,12 @@ for f in /usr/bin/sonvera /usr/bin/sonvera-batch /usr/lib/sonvera/help/index.htm
 done
 [ "$(readlink -f /usr/bin/sonvera)" = /usr/lib/sonvera/sonvera ] || fail "/usr/bin/sonvera does not lead to the program folder"
 desktop-file-validate /usr/share/applications/sonvera.desktop || fail "the menu entry is not valid"
+# The libraries' licences: the list with where their sources are, each one's terms, the texts.
+for f in LIBRARIES.txt qt6-base.copyright.txt qt6-svg.copyright.txt ffmpeg.copyright.txt lame.copyright.txt \
+         taglib.copyright.txt libebur128.copyright.txt LGPL-2.1.txt LGPL-3.txt GPL-3.txt; do
+  [ -s "/usr/share/doc/sonvera/$f" ] || fail "/usr/share/doc/sonvera/$f is not installed"
+done
+grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' /usr/share/doc/sonvera/LGPL-2.1.txt || fail "LGPL-2.1.txt holds no licence"
 ! ldd /usr/lib/sonvera/sonvera /usr/lib/sonvera/sonvera-batch | grep 'not found' || fail "unresolved libraries"
 
 # A three-second stereo tone as MP3, decoded to WAV by the installed tool.

@@ -43,4 +43,28 @@ TEST(Files, ExistsMeansAFileNotAFolder)
     EXPECT_EQ(platform::fileNameOf(QStringLiteral("/a/b/take.1.mp3")), QStringLiteral("take.1.mp3"));
 }
 
+// The reason of a create that just failed, in the words the messages use.
+TEST(Files, LastFileErrorWordsTheSystemsReason)
+{
+    QTemporaryDir tmp;
+    const QString blocker = tmp.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QString path, reason;
+    } cases[] = {
+        {tmp.filePath(QStringLiteral("no/such/a.wav")), "the folder " + QDir::toNativeSeparators(tmp.filePath(QStringLiteral("no/such"))) + " does not exist"},
+        {blocker + QStringLiteral("/a.wav"), QDir::toNativeSeparators(blocker) + " is not a folder"},
+#ifndef _WIN32
+        {tmp.filePath(QString(256, QLatin1Char('n')) + QStringLiteral(".wav")), QStringLiteral("the name is too long")},
+#endif
+    };
+    for (const auto &c : cases) {
+        QFile created(c.path);
+        ASSERT_FALSE(created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << c.path.toStdString();
+        EXPECT_EQ(platform::lastFileError(c.path), c.reason) << c.path.toStdString();
+    }
+}
+
 } // namespace

@@ -101,20 +101,44 @@ TEST(InterpretCommandLine, HelpOpensTheCompiledManualOrTheHtmlBesideIt)
     EXPECT_EQ(cmd.arguments[0], chm);
 }
 
-// A section of the HTML manual is opened as an address with that anchor; the
-// compiled manual takes no section here and opens at its top.
-TEST(InterpretCommandLine, HelpSectionBecomesAnAnchorOfTheHtmlManual)
+// A section of the HTML manual is opened through a page of the user's cache
+// that forwards to the manual's address with that anchor (an opener may drop
+// an anchor, a browser keeps it); the compiled manual takes no section here
+// and opens at its top.
+TEST(InterpretCommandLine, HelpSectionIsReachedThroughAForwardingPage)
 {
     const HelpFolder folder(QStringLiteral("my help"));
     ASSERT_TRUE(folder.makeHtml());
     const QString &chm = folder.chm;
     const QString &html = folder.html;
+    QTemporaryDir cache;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
 
     auto cmd = platform::interpretCommandLine(QStringLiteral("hh ") + chm + QStringLiteral("::/index.html#mp3settings"));
     ASSERT_EQ(cmd.arguments.size(), 1);
-    const QUrl url(cmd.arguments[0]);
-    EXPECT_EQ(url.toLocalFile(), html);
-    EXPECT_EQ(url.fragment(), QStringLiteral("mp3settings"));
+    const QString page = cmd.arguments[0];
+    EXPECT_EQ(page, cache.filePath(QStringLiteral("sonvera/help/mp3settings.html")));
+    QFile forwarding(page);
+    ASSERT_TRUE(forwarding.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(forwarding.readAll());
+    QUrl url = QUrl::fromLocalFile(html);
+    url.setFragment(QStringLiteral("mp3settings"));
+    const QString address = url.toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(text.contains(QStringLiteral("http-equiv=\"refresh\" content=\"0; url=") + address + "\"")) << text.toStdString();
+
+    // Without a cache folder to write to, the address itself.
+    const QString blocker = cache.filePath(QStringLiteral("file"));
+    ASSERT_TRUE(QFile(blocker).open(QIODevice::WriteOnly));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker));
+    cmd = platform::interpretCommandLine(QStringLiteral("hh ") + chm + QStringLiteral("::/index.html#wavsettings"));
+    if (oldCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", oldCache);
+    ASSERT_EQ(cmd.arguments.size(), 1);
+    EXPECT_EQ(QUrl(cmd.arguments[0]).toLocalFile(), html);
+    EXPECT_EQ(QUrl(cmd.arguments[0]).fragment(), QStringLiteral("wavsettings"));
 
     ASSERT_TRUE(QFile(chm).open(QIODevice::WriteOnly));
     cmd = platform::interpretCommandLine(QStringLiteral("hh ") + chm + QStringLiteral("::/index.html#mp3settings"));
@@ -153,7 +177,8 @@ TEST(LaunchFailureMessage, NamesWhatCouldNotBeOpened)
         QString commandLine;
         QString named;
     } cases[] = {
-        {QStringLiteral("explorer /out/wav"), QStringLiteral("no program to open the folder /out/wav.")},
+        {QStringLiteral("explorer ") + QDir::tempPath(), QStringLiteral("no program to open the folder ") + QDir::tempPath() + "."},
+        {QStringLiteral("explorer /no/such/folder"), QStringLiteral("The folder /no/such/folder does not exist.")},
         {QStringLiteral("explorer https://sonvera.example/"), QStringLiteral("no program to open the page https://sonvera.example/.")},
         {QStringLiteral("hh /x/help/zo3&rev.chm"), QStringLiteral("no program to open the manual /x/help/zo3&rev.chm.")},
     };

@@ -169,7 +169,8 @@ TEST_F(BatchBoundaries, AFullDiskWhileTaggingKeepsTheEarlierOutput)
                                     QStringLiteral("450"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.lastState(QStringLiteral("song.mp3")), QStringLiteral("failed"));
-    EXPECT_TRUE(r.err.contains(QStringLiteral("File too large")) || r.err.contains(QStringLiteral("could not be written")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("(the file is larger than the disk or the system allows)"))
+                || r.err.contains(QStringLiteral("(the tags could not be written)")))
         << r.err.toStdString();
     EXPECT_EQ(hashes({earlier, tagged}), before);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("song_NOM.mp3")});
@@ -232,7 +233,7 @@ TEST_F(BatchBoundaries, ATooLongOutputNameSaysWhy)
     const QString source = mp3Of(QString(250, QLatin1Char('y')) + QStringLiteral(".mp3"));
     const BatchResult r = batch.run(QStringLiteral("normalize"), {source}, {QStringLiteral("--yes")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("_NOM.mp3: File name too long"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("_NOM.mp3 (the name is too long)"))) << r.err.toStdString();
 }
 
 // A control character in a name is written out, so each line stays one row's.

@@ -63,6 +63,10 @@ TEST_P(OutputFolderUnusable, EveryRowFailsAndTheBatchGoesOn)
         for (const char *name : job.sources)
             EXPECT_EQ(r.lastState(QLatin1String(name)), QStringLiteral("failed")) << name << " in " << out.toStdString() << "\n" << r.out.toStdString();
         EXPECT_EQ(r.err.count(QLatin1String(job.createFailure)), 2) << r.err.toStdString();
+        // Each message says why.
+        const QString why = out == blocker ? blocker + QStringLiteral(" is not a folder)")
+                                           : QStringLiteral("the folder ") + out + QStringLiteral(" does not exist)");
+        EXPECT_EQ(r.err.count(why), 2) << r.err.toStdString();
     }
     EXPECT_EQ(QFile(blocker).size(), 12);
     EXPECT_EQ(hashes(sources), before);

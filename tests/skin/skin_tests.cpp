@@ -13,8 +13,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -178,6 +180,65 @@ TEST_P(ShippedSkin, ShownOverlayTakesTheClickAndChangesThePicture)
             EXPECT_EQ(clickAt(b.centre), QStringList{name});
             overlay->Visible(0);
             EXPECT_EQ(pixels(area), hidden) << name;
+        }
+    }
+}
+
+// Relative luminance of a drawn colour, as WCAG defines it.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The contrast of a button's label against its face as drawn: the label is
+// the pixel of the middle farthest in luminance from the face, the face a row
+// near its top and one near its bottom, above and below any label (the
+// gradient's two ends); the worse of the two.
+double labelContrast(const QImage &drawn)
+{
+    // At 200 % a logical pixel is four drawn ones; one of them stands for it.
+    const QImage button = drawn.scaled((QSizeF(drawn.size()) / drawn.devicePixelRatio()).toSize(),
+                                       Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    std::vector<double> face;
+    for (const int y : {4, button.height() - 3})
+        for (int x = 6; x < button.width() - 6; ++x)
+            face.push_back(luminance(button.pixelColor(x, y)));
+    const auto [darkest, lightest] = std::minmax_element(face.begin(), face.end());
+    const double middle = (*darkest + *lightest) / 2;
+    double label = middle;
+    for (int y = 3; y < button.height() - 3; ++y)
+        for (int x = 16; x < button.width() - 16; ++x) {
+            const double l = luminance(button.pixelColor(x, y));
+            if (std::abs(l - middle) > std::abs(label - middle))
+                label = l;
+        }
+    return std::min(contrast(label, *darkest), contrast(label, *lightest));
+}
+
+// Every button's label reads at 4.5:1 or better on its face, in use, pressed
+// (its "_click" overlay) and out of use (its "_disable" overlay).
+TEST_P(ShippedSkin, LabelsReadAtFourAndAHalfToOneInEveryState)
+{
+    apply(shippedSkin(GetParam()));
+    object(QStringLiteral("stop_disable"))->Visible(0);
+    // The buttons with words on them: the menu buttons and the job buttons.
+    for (const Button &b : kButtons) {
+        if (b.centre.y() < 30)
+            continue;
+        const QRect bounds = object(QLatin1String(b.name))->Bounds().toRect();
+        EXPECT_GE(labelContrast(pixels(bounds)), 4.5) << "skin " << GetParam() << " " << b.name << " in use";
+        for (const char *overlay : b.overlays) {
+            if (!overlay)
+                continue;
+            object(QLatin1String(overlay))->Visible(-1);
+            EXPECT_GE(labelContrast(pixels(bounds)), 4.5) << "skin " << GetParam() << " " << overlay;
+            object(QLatin1String(overlay))->Visible(0);
         }
     }
 }

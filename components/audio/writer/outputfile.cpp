@@ -37,6 +37,7 @@ bool OutputFile::open()
 {
     if (QFileInfo(path_).isDir())
         return fail(QStringLiteral("a folder has that name"));
+    QString why;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         file_.setFileName(path_ + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
                                                                  QLatin1Char('0')));
@@ -44,10 +45,11 @@ bool OutputFile::open()
             buffer_.reserve(BufferBytes);
             return true;
         }
+        why = platform::lastFileError(path_);
         if (!file_.exists()) // not a name taken: the folder refuses new files
-            return fail(file_.errorString());
+            break;
     }
-    return fail(file_.errorString());
+    return fail(why);
 }
 
 bool OutputFile::append(const void *data, std::size_t bytes)
@@ -58,7 +60,7 @@ bool OutputFile::append(const void *data, std::size_t bytes)
         return false;
     if (bytes > BufferBytes) {
         if (!writeOut(static_cast<const char *>(data), bytes))
-            return fail(file_.errorString());
+            return fail(platform::lastFileError(path_));
     } else {
         const char *p = static_cast<const char *>(data);
         buffer_.insert(buffer_.end(), p, p + bytes);
@@ -73,7 +75,7 @@ bool OutputFile::overwrite(qint64 offset, const void *data, std::size_t bytes)
         return false;
     if (!file_.seek(offset) || file_.write(static_cast<const char *>(data), qint64(bytes)) != qint64(bytes)
         || !file_.seek(size_))
-        return fail(file_.errorString());
+        return fail(platform::lastFileError(path_));
     return true;
 }
 
@@ -81,7 +83,7 @@ bool OutputFile::flush()
 {
     const bool written = failed_ || buffer_.empty() || writeOut(buffer_.data(), buffer_.size());
     buffer_.clear();
-    return written ? !failed_ : fail(file_.errorString());
+    return written ? !failed_ : fail(platform::lastFileError(path_));
 }
 
 // Appends at the end of what is in the file, and starts that range on its way
@@ -106,11 +108,11 @@ bool OutputFile::commit()
 {
     bool stored = file_.isOpen() && flush();
     if (stored && !(keepPermissions(file_, path_) && platform::syncOpenFile(file_)))
-        stored = fail(qt_error_string());
+        stored = fail(platform::lastFileError(path_));
     // Closed first: Windows renames no open file.
     file_.close();
     if (stored && !platform::replaceFile(file_.fileName(), path_))
-        stored = fail(qt_error_string());
+        stored = fail(platform::lastFileError(path_));
     if (!stored) {
         drop();
         return false;
