@@ -34,11 +34,6 @@ bool isRegularFile(const QString &path)
     return QFileInfo(path).isFile();
 }
 
-bool isLink(const QString &path)
-{
-    return QFileInfo(path).isSymLink();
-}
-
 bool directoryExists(const QString &path)
 {
     return QFileInfo(path).isDir();
@@ -47,14 +42,6 @@ bool directoryExists(const QString &path)
 bool isReadOnly(const QString &path)
 {
     return fileExists(path) && !(QFile::permissions(path) & QFileDevice::WriteOwner);
-}
-
-bool clearReadOnly(const QString &path)
-{
-    // The User flags tell what the caller may do (root may execute whatever
-    // anyone may), not the file's mode: writing them back would add bits.
-    const auto mode = QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-    return QFile::setPermissions(path, mode | QFileDevice::WriteOwner);
 }
 
 bool createDirectory(const QString &path)

@@ -12,12 +12,8 @@ bool nameTaken(const QString &path);
 // A regular file, after following links: the only kind of source that is
 // read, as a FIFO or a device may block or never end.
 bool isRegularFile(const QString &path);
-// The name is a link itself, dangling or not.
-bool isLink(const QString &path);
 bool directoryExists(const QString &path);
 bool isReadOnly(const QString &path);
-// Gives the owner write permission back and leaves every other permission bit.
-bool clearReadOnly(const QString &path);
 // Creates the last level of path only; missing parents are not created.
 bool createDirectory(const QString &path);
 // The path's file name without its directory.

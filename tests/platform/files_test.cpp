@@ -7,23 +7,20 @@
 
 namespace {
 
-TEST(Files, ClearReadOnlyKeepsTheOtherPermissions)
+// Read-only is the owner's missing write permission, whatever the others have.
+TEST(Files, ReadOnlyMeansTheOwnerCannotWrite)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("out.wav"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ExeOther;
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
     ASSERT_TRUE(QFile::setPermissions(path, readOnly));
     EXPECT_TRUE(platform::isReadOnly(path));
-
-    EXPECT_TRUE(platform::clearReadOnly(path));
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner));
     EXPECT_FALSE(platform::isReadOnly(path));
-    const auto after = QFile::permissions(path);
-    EXPECT_TRUE(after & QFileDevice::ReadGroup);
-    EXPECT_TRUE(after & QFileDevice::ExeOther);
-    EXPECT_FALSE(after & QFileDevice::WriteGroup);
+    EXPECT_FALSE(platform::isReadOnly(tmp.path())) << "a folder is no read-only file";
 }
 
 TEST(Files, CreateDirectoryMakesOneLevelOnly)
