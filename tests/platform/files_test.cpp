@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +13,7 @@ TEST(Files, ReadOnlyMeansTheOwnerCannotWrite)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("out.wav"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_TRUE(writeFile(path, "audio"));
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
     ASSERT_TRUE(QFile::setPermissions(path, readOnly));
     EXPECT_TRUE(platform::isReadOnly(path));
@@ -45,9 +44,7 @@ TEST(Files, LastFileErrorWordsTheSystemsReason)
 {
     QTemporaryDir tmp;
     const QString blocker = tmp.filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    ASSERT_TRUE(writeFile(blocker, "not a folder"));
     const struct {
         QString path, reason;
     } cases[] = {
