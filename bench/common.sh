@@ -34,6 +34,20 @@ make_source() {
   lame --quiet -b 128 "$base.wav" "$base.mp3"
 }
 
+# make_dense SECONDS RATE BASE: BASE.wav of dense music's stand-in: pink
+# noise, different on each side, with a chord and drum-like hits (a decaying
+# 55 Hz thump and a noise burst, each twice a second), which costs an MP3
+# encoder far more than tones do; made once.
+make_dense() {
+  local seconds=$1 rate=$2 base=$3
+  [ -f "$base.wav" ] && return
+  ff -f lavfi -i "anoisesrc=d=$seconds:c=pink:r=$rate:a=0.25:seed=1" \
+     -f lavfi -i "anoisesrc=d=$seconds:c=pink:r=$rate:a=0.25:seed=2" \
+     -f lavfi -i "aevalsrc=0.12*sin(2*PI*220*t)+0.1*sin(2*PI*277.2*t)+0.1*sin(2*PI*329.6*t)+0.6*exp(-25*mod(t\,0.5))*sin(2*PI*55*t)+0.3*exp(-60*mod(t+0.25\,0.5))*(2*random(0)-1):s=$rate:d=$seconds" \
+     -filter_complex "[0][1]amerge=inputs=2[noise];[2]pan=stereo|c0=c0|c1=c0[mid];[noise][mid]amix=inputs=2:normalize=0,alimiter=limit=0.95" \
+     -c:a pcm_s16le "$base.wav"
+}
+
 # The one timing helper. measure CMD: "wall cpu kB" of one run of the shell
 # command CMD, its output discarded: wall and CPU seconds (user + system of
 # all its processes) and the peak resident memory of its largest process.
