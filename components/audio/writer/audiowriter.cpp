@@ -2,9 +2,10 @@
 
 #include "components/audio/iaudioinformation.h"
 
-#include "components/audio/writer/downmixsink.h"
+#include "components/audio/writer/convertsink.h"
 #include "components/audio/writer/mp3parallel.h"
 #include "components/audio/writer/mp3sink.h"
+#include "components/audio/writer/mpegformat.h"
 #include "components/audio/writer/outputfile.h"
 #include "components/audio/writer/wavsink.h"
 
@@ -107,13 +108,16 @@ bool AudioWriter::Impl::readsBack()
 }
 
 // LAME takes one or two channels: more are mixed down to what the mode asks.
+// Another rate is resampled here rather than inside LAME, whose resampling
+// keeps the stream from being split over encoders.
 std::unique_ptr<AudioSink> AudioWriter::Impl::mp3Sink(const Format &in)
 {
-    if (in.channels <= 2)
+    const int rate = fileMp3.sampleRate ? fileMp3.sampleRate : mpeg::nearestRate(in.rate);
+    const int encoded = in.channels <= 2 ? in.channels : writtenChannels(in.channels);
+    if (rate == in.rate && encoded == in.channels)
         return createMp3Sink(*out, fileMp3, in.rate, in.channels);
-    const int encoded = writtenChannels(in.channels);
-    return DownmixSink::create(createMp3Sink(*out, fileMp3, in.rate, encoded), in.rate, in.channels,
-                               inputMask, encoded);
+    return ConvertSink::create(createMp3Sink(*out, fileMp3, rate, encoded), in.rate, in.channels, inputMask, rate,
+                               encoded);
 }
 
 // The channels the file holds: the WAV's own; an MP3's as its mode has

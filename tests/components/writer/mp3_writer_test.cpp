@@ -246,3 +246,26 @@ TEST(Mp3Writer, LowBitrateWithoutRoomForTheInfoTagIsStored)
 }
 
 } // namespace
+
+// A 48 kHz input to a 44.1 kHz MP3 is resampled before the encoder, so the
+// stream can be split over encoders: the file holds exactly the resampled
+// length (gapless) at the sine's level, with or without ReplayGain.
+TEST(Mp3Writer, AnotherRateIsResampledAheadOfTheEncoder)
+{
+    QTemporaryDir dir;
+    for (const bool flag : {false, true}) {
+        const QString path = dir.filePath(flag ? "gain.mp3" : "plain.mp3");
+        AudioWriter writer;
+        writer.encoder()->SetEncoderSampleRate(44100);
+        writer.encoder()->SetEncoderBitrate(192);
+        writer.encoder()->SetEncoderFlag(flag);
+        ASSERT_TRUE(writer.create(path));
+        ASSERT_TRUE(writer.setInputFormat(48000, 2));
+        ASSERT_TRUE(feed(writer, 48000, {0.5f, 0.5f}, 48000 * 60));
+        ASSERT_TRUE(writer.close());
+        EXPECT_EQ(probe(path)[QStringLiteral("sample_rate")], QStringLiteral("44100"));
+        const Decoded d = decode(path);
+        EXPECT_EQ(d.frames(), 44100 * 60) << flag;
+        EXPECT_NEAR(d.peak(0, 44100, 44100 * 58), 0.5, 0.02) << flag;
+    }
+}
