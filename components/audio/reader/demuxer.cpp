@@ -1,5 +1,7 @@
 #include "components/audio/reader/demuxer.h"
 
+#include "components/audio/id3v2header.h"
+
 extern "C" {
 #include <libavutil/intreadwrite.h>
 }
@@ -57,19 +59,7 @@ int pastReadLimit(void *context)
 int64_t leadingId3Bytes(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    int64_t at = 0;
-    for (;;) {
-        unsigned char header[10];
-        if (!file.seek(at) || file.read(reinterpret_cast<char *>(header), 10) != 10
-            || std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff
-            || ((header[6] | header[7] | header[8] | header[9]) & 0x80))
-            return at;
-        const int64_t size = (int64_t(header[6]) << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
-        const bool footer = header[5] & 0x10;
-        at += 10 + size + (footer ? 10 : 0);
-    }
+    return file.open(QIODevice::ReadOnly) ? id3v2::leadingTagsEnd(file) : 0;
 }
 
 // "file:" keeps a name such as "concat:a|b" or "http:x" a plain file name,

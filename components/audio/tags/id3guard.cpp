@@ -1,5 +1,7 @@
 #include "components/audio/tags/id3guard.h"
 
+#include "components/audio/id3v2header.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -106,22 +108,24 @@ qint64 tagAt(QIODevice &file, qint64 at, bool *safe)
 {
     if (!file.seek(at))
         return 0;
-    const QByteArray header = file.read(10);
+    const QByteArray header = file.read(id3v2::HeaderBytes);
     const auto *h = reinterpret_cast<const unsigned char *>(header.constData());
-    if (header.size() != 10 || !header.startsWith("ID3") || h[3] < 2 || h[3] > 4)
+    const qint64 whole = header.size() == id3v2::HeaderBytes ? id3v2::tagBytes(h) : 0;
+    // Versions 2 to 4 are the ones whose frames are known.
+    if (whole == 0 || h[3] < 2 || h[3] > 4)
         return 0;
     const int version = h[3];
-    const qint64 size = syncsafe(h + 6);
+    const qint64 end = id3v2::HeaderBytes + syncsafe(h + 6);
     const int frameHeaderBytes = version == 2 ? 6 : 10;
     *safe = true;
-    for (qint64 pos = 10; *safe && pos < 10 + size;) {
+    for (qint64 pos = id3v2::HeaderBytes; *safe && pos < end;) {
         Frame frame;
         if (!frameAt(file, at + pos, version, &frame))
             break;
         *safe = frameIsSafe(file, frame);
         pos += frameHeaderBytes + frame.bytes;
     }
-    return 10 + size + ((h[5] & 0x10) ? 10 : 0);
+    return whole;
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "components/audio/writer/readback.h"
 
+#include "components/audio/id3v2header.h"
 #include "components/audio/writer/lametag.h"
 #include "components/audio/writer/mp3frame.h"
 
 #include <QByteArray>
 #include <QIODevice>
-#include <cstring>
 
 namespace components::readback {
 
@@ -20,21 +20,6 @@ std::uint32_t little32(const char *p)
 QByteArray readAt(QIODevice &file, qint64 at, qint64 bytes)
 {
     return file.seek(at) ? file.read(bytes) : QByteArray();
-}
-
-// Past the ID3v2 tags at the start (TagLib writes one; the ReplayGain
-// tag's room is another until then).
-qint64 afterId3v2(QIODevice &file)
-{
-    qint64 at = 0;
-    for (;;) {
-        const QByteArray h = readAt(file, at, 10);
-        if (h.size() != 10 || !h.startsWith("ID3"))
-            return at;
-        const auto *u = reinterpret_cast<const unsigned char *>(h.constData());
-        const qint64 size = qint64(u[6] & 0x7f) << 21 | qint64(u[7] & 0x7f) << 14 | qint64(u[8] & 0x7f) << 7 | (u[9] & 0x7f);
-        at += 10 + size + ((u[5] & 0x10) ? 10 : 0);
-    }
 }
 
 // Where the stream ends: before an ID3v1 tag, if the file closes with one.
@@ -75,7 +60,8 @@ bool wavHolds(QIODevice &file, std::uint64_t dataBytes)
 bool mp3Holds(QIODevice &file, long long minFrames)
 {
     const qint64 end = streamEnd(file);
-    qint64 at = afterId3v2(file);
+    // Past the ID3v2 tags: TagLib writes one, and the ReplayGain tag's room is another until then.
+    qint64 at = id3v2::leadingTagsEnd(file);
     long long frames = 0;
     long long tagFrames = -1;
     while (at < end) {
